@@ -1,0 +1,203 @@
+#include "Api.h"
+
+#include "platform/Timer.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Stage.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+QString valueText(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    if (v.canConvert<QVariantList>() && v.typeId() != QMetaType::QString &&
+        v.typeId() != QMetaType::QByteArray) {
+        QStringList parts;
+        for (const QVariant& item : v.toList())
+            parts << valueText(item);
+        return parts.join(QLatin1Char(','));
+    }
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+    }
+    return v.toString();
+}
+
+} // namespace
+
+Api* Api::instance() {
+    static Api* api = new Api;
+    return api;
+}
+
+Api::Api(QObject* parent) : QObject(parent) {
+    _tick = new Timer(this);
+    _tick->setInterval(TICK);
+    connect(_tick, &Timer::timeout, this, &Api::tick);
+    _watchdog = new Timer(this);
+    _watchdog->setSingleShot(true);
+    connect(_watchdog, &Timer::timeout, this, &Api::watchdogFired);
+    _net = new QNetworkAccessManager(this);
+    connect(_net, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        // The status is not examined: a transport failure gives an empty body, which is
+        // read like any reply that is not for the current request.
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        replyArrived(body);
+    });
+}
+
+void Api::send(const QString& method, const QVariantMap& vars, Handler func, QObject* owner) {
+    Entry e;
+    e.method = method;
+    e.vars = vars;
+    e.func = std::move(func);
+    e.owner = owner;
+    e.owned = owner != nullptr;
+    instance()->enqueue(std::move(e));
+}
+
+void Api::enqueue(Entry e) {
+    _queue.append(std::move(e));
+    if (!_tick->isActive())
+        _tick->start();
+}
+
+bool Api::ticking() const { return _tick->isActive(); }
+
+QUrl Api::serviceUrl() {
+    return QUrl(AppInfo::SITE_URL + QStringLiteral("mobile/api_") + AppInfo::VERSION +
+                QStringLiteral(".php"));
+}
+
+int Api::watchdogFor(const QString& method) {
+    if (method == METHOD_GET_TAG || method == METHOD_FIRST || method == METHOD_NEW_QUESTION ||
+        method == METHOD_NEW_ANSWER)
+        return WDT * 2;
+    return WDT;
+}
+
+QList<QPair<QString, QString>> Api::buildParams(const QString& method, const QVariantMap& vars) {
+    static const QStringList envelope = {QStringLiteral("method"), QStringLiteral("my_id"),
+                                         QStringLiteral("lang"), QStringLiteral("imei"),
+                                         QStringLiteral("mobile")};
+    QList<QPair<QString, QString>> params;
+    for (auto it = vars.constBegin(); it != vars.constEnd(); ++it) {
+        if (envelope.contains(it.key()))
+            continue;
+        params.append({it.key(), valueText(it.value())});
+    }
+    params.append({QStringLiteral("method"), method});
+    params.append({QStringLiteral("my_id"), QString::number(AppInfo::myId())});
+    params.append({QStringLiteral("lang"), AppInfo::lang()});
+    params.append({QStringLiteral("imei"), DeviceInfo::imei});
+    params.append({QStringLiteral("mobile"), QStringLiteral("1")});
+    return params;
+}
+
+QString Api::maskForLog(const QString& name, const QString& value) {
+    // A sign-in code is a one-time password; the device id is what the site accepts as the
+    // device's credential. The log panel is on screen, so neither is shown whole.
+    if (name == QLatin1String("code"))
+        return QStringLiteral("****");
+    if (name == QLatin1String("imei")) {
+        if (value.size() <= 4)
+            return QStringLiteral("****");
+        return value.left(4) + QStringLiteral("…");
+    }
+    return value;
+}
+
+void Api::tick() {
+    if (_queue.isEmpty()) {
+        _tick->stop();
+        return;
+    }
+    if (_inFlight)
+        return;
+    _inFlight = true;
+    const Entry& head = _queue.first();
+    const auto params = buildParams(head.method, head.vars);
+    QByteArray query;
+    for (const auto& [name, value] : params) {
+        if (name != QLatin1String("trans"))
+            toLog(name + QStringLiteral(": ") + maskForLog(name, value));
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    QUrl url = serviceUrl();
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    // The watchdog decides when a request has failed; this only keeps a connection that
+    // never answers from being held for ever after the watchdog has given up on it.
+    request.setTransferTimeout(4 * WDT);
+    _net->get(request);
+    _watchdog->start(watchdogFor(head.method));
+}
+
+void Api::replyArrived(const QByteArray& body) {
+    _watchdog->stop();
+    // A reply with nothing in flight answers a request the watchdog has already ended.
+    if (_queue.isEmpty() || !_inFlight)
+        return;
+    const QString headMethod = _queue.first().method;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
+    const QJsonValue m = reply.value(QStringLiteral("method"));
+    const QString replyMethod = m.isString() ? m.toString() : QString();
+    toLog(QStringLiteral("sql: ") + headMethod + QStringLiteral(" * ") + replyMethod);
+    if (!doc.isObject() || replyMethod != headMethod) {
+        _watchdog->start(watchdogFor(headMethod));
+        return;
+    }
+    // Copy the handler out: it may queue requests (they go behind everything waiting) and
+    // the queue may be cleared while it runs.
+    const Entry head = _queue.first();
+    const quint64 generation = _generation;
+    if (head.func && (!head.owned || head.owner))
+        head.func(reply);
+    if (generation != _generation)
+        return;
+    _queue.removeFirst();
+    _inFlight = false;
+    if (!_queue.isEmpty() && !_tick->isActive())
+        _tick->start();
+}
+
+void Api::watchdogFired() {
+    _watchdog->stop();
+    _inFlight = false;
+    _tick->stop();
+    const QString method = _queue.isEmpty() ? QString() : _queue.first().method;
+    _queue.clear();
+    ++_generation;
+    if (Stage* stage = AppInfo::stage())
+        stage->dispatchEvent(AppEvent(AppEvent::RESET_QUERY, {{QStringLiteral("method"), method}}));
+}
+
+void Api::toLog(const QString& text) {
+    if (Stage* stage = AppInfo::stage())
+        stage->dispatchEvent(AppEvent(AppEvent::TO_LOG, {{QStringLiteral("text"), text}}));
+}
+
+void Api::clear() {
+    _queue.clear();
+    ++_generation;
+    _inFlight = false;
+    _tick->stop();
+    _watchdog->stop();
+}

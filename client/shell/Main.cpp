@@ -1,0 +1,444 @@
+#include "Main.h"
+
+#include "AppEvent.h"
+#include "AppInfo.h"
+#include "Const.h"
+#include "DeviceInfo.h"
+#include "Header.h"
+#include "LogPanel.h"
+#include "MainView.h"
+#include "Menu.h"
+#include "PageManager.h"
+#include "SmileLoader.h"
+#include "Stage.h"
+#include "Toast.h"
+#include "api/Api.h"
+#include "api/Json.h"
+#include "platform/DeviceId.h"
+#include "platform/Log.h"
+#include "platform/Timer.h"
+#include "ui/SimplePage.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QParallelAnimationGroup>
+#include <QPen>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+
+class Layer : public QGraphicsObject {
+public:
+    Layer() { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+bool isBackKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Back || e->key() == Qt::Key_Escape ||
+           (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier));
+}
+
+} // namespace
+
+const QList<int>& Main::firstWordIds() {
+    static const QList<int> ids = {
+        385, 261, 57,  321, 237, 320, 389, 148, 255, 28,  29,  30,  31,  32,  75,  86,  390,
+        391, 392, 260, 393, 394, 395, 396, 230, 187, 204, 199, 196, 200, 399, 400, 54,  401,
+        402, 24,  403, 404, 346, 405, 406, 407, 408, 409, 410, 290, 411, 412, 108, 413, 179,
+        238, 327, 328, 197, 198, 107, 11,  111, 104, 105, 414, 145, 415, 416, 90,  417, 1,
+        418, 419, 421, 422, 201, 202, 203, 431, 432, 433, 434, 440, 441, 9,   443, 444, 445,
+        428, 446, 447, 449, 450, 451, 314, 286, 333, 453, 454, 455, 456};
+    return ids;
+}
+
+Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
+    // 1. One scene unit is one screen point, origin at the top left; the view has no
+    //    transform. (2: no cross-domain policy is needed by this platform.)
+    _scene = new QGraphicsScene(this);
+    _view = new MainView(_scene);
+    _view->resize(windowSize.isValid() ? windowSize : QSize(405, 720));
+    // 3. Touches reach items as touch events, and the primary touch as mouse events.
+    _view->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    // 4.
+    qCInfo(lcVopramo) << "VPM start!";
+    // 5.
+    _stage = new Stage;
+    _scene->addItem(_stage);
+    AppInfo::setStage(_stage);
+    // 6.
+    if (AppInfo::DEBUG) {
+        _log = new LogPanel;
+        _log->setParentItem(_stage);
+    }
+    // 7. The drag strip is invisible but still takes touches.
+    _dragStrip = new QGraphicsRectItem(0, 0, 10, 10);
+    _dragStrip->setPen(Qt::NoPen);
+    _dragStrip->setBrush(Qt::NoBrush);
+    _dragStrip->setZValue(4);
+    _bg = new QGraphicsRectItem(_stage);
+    _bg->setBrush(Qt::white);
+    _bg->setPen(Qt::NoPen);
+    _bg->setZValue(0);
+    // 8.
+    connect(_view, &MainView::resized, this, &Main::resizer);
+    _stage->addEventListener(AppEvent::PRESS_BTN, this, [this](const AppEvent& e) { btnManager(e); });
+    _stage->addEventListener(AppEvent::CHANGE_PAGE, this, [this](const AppEvent& e) { changePage(e); });
+    _stage->addEventListener(AppEvent::UPDATE_MENU, this, [this](const AppEvent& e) { updateMenu(e); });
+    _stage->addEventListener(AppEvent::SHOW_SMILE, this, [](const AppEvent&) {});
+    _stage->addEventListener(AppEvent::RESET_QUERY, this, [this](const AppEvent& e) { resetQuery(e); });
+    _stage->addEventListener(AppEvent::TO_LOG, this, [this](const AppEvent& e) {
+        toLog(e.data().value(QStringLiteral("text")).toString());
+    });
+    _stage->addEventListener(AppEvent::OPEN_CLOSE_MENU, this,
+                             [this](const AppEvent& e) { openCloseMenu(e); });
+    _stage->addEventListener(AppEvent::EXIT, this, [this](const AppEvent& e) { deactivate(e); });
+    _stage->addEventListener(AppEvent::TOAST, this, [this](const AppEvent& e) { remoteToast(e); });
+    _view->keyHandler = [this](QKeyEvent* e) { return keyManage(e); };
+    // 9.
+    getDeviceInfo();
+    // 10.
+    _content = new Layer;
+    _content->setZValue(1);
+    _content->setParentItem(_stage);
+    // 11.
+    _toast = new Toast;
+    _toast->setParentItem(_stage);
+    _toast->setScale(DeviceInfo::scaleFactor);
+    // 12.
+    _pages = new PageManager(this, _content);
+    pageManage(Const::PAGE_PRELOADER);
+    // 13.
+    AppInfo::setMain(this);
+    // 14.
+    QVariantMap params;
+    QVariantList trans;
+    for (int id : firstWordIds())
+        trans << id;
+    params.insert(QStringLiteral("trans"), trans);
+    _poll = new Timer(this);
+    _poll->setInterval(POLL_INTERVAL);
+    connect(_poll, &Timer::timeout, this, &Main::tmrComplete);
+    _poll->start();
+    params.insert(QStringLiteral("imei"), DeviceInfo::imei);
+    params.insert(QStringLiteral("email"), DeviceInfo::email);
+    // 15.
+    toLog(QStringLiteral("IMEI\n") + Api::maskForLog(QStringLiteral("imei"), DeviceInfo::imei));
+    // 16.
+    Api::send(Api::METHOD_FIRST, params, [this](const QJsonObject& r) { funcFirst(r); }, this);
+    // 17. The image chooser comes with the device-images subsystem.
+    // 18.
+    tmrComplete();
+    _view->show();
+}
+
+Main::~Main() {
+    if (AppInfo::stage() == _stage)
+        AppInfo::setStage(nullptr);
+    if (AppInfo::main() == this)
+        AppInfo::setMain(nullptr);
+    AppInfo::setHdr(nullptr);
+    delete _view;
+}
+
+void Main::getDeviceInfo() {
+    resizer();
+    DeviceInfo::imei = DeviceId::read();
+    DeviceInfo::scaleFactor = DeviceInfo::scaleFactorFor(DeviceInfo::screenWidth, DeviceInfo::screenHeight);
+    qCInfo(lcVopramo) << "Scale Factor: " << DeviceInfo::scaleFactor;
+}
+
+void Main::resizer() {
+    // The view has no frame and no scroll bars, so its size is the display area.
+    const QSize area = _view->size();
+    DeviceInfo::aspectRatio = DeviceInfo::orientationFor(area.width(), area.height());
+    DeviceInfo::screenWidth = area.width();
+    DeviceInfo::screenHeight = area.height();
+    if (const QScreen* screen = _view->screen())
+        DeviceInfo::statusBarHeight = screen->availableGeometry().top() - screen->geometry().top();
+    _bg->setRect(0, 0, area.width(), area.height());
+    if (_toast && _toast->isShowing())
+        _toast->place();
+    _stage->dispatchEvent(AppEvent(AppEvent::ROTATE, {{QStringLiteral("rotateDevice"), true}}));
+    hideMenu(false);
+    if (_hdr) {
+        _dragStrip->setRect(0, 0, DeviceInfo::screenWidth * 0.05,
+                            qMax(0.0, DeviceInfo::screenHeight - AppInfo::hdrHeight() - 100));
+        _dragStrip->setY(AppInfo::hdrHeight());
+    }
+    qCInfo(lcVopramo) << "Change screen size to: " << area.width() << "x" << area.height();
+}
+
+void Main::funcFirst(const QJsonObject& reply) {
+    const QJsonObject user = Json::toObject(reply.value(QStringLiteral("user")));
+    const int id = int(Json::toInt(user.value(QStringLiteral("id")), 0));
+    // 1.
+    toLog(QStringLiteral("MyID ") + QString::number(id));
+    // 2. A missing or malformed language keeps the one in force.
+    const QJsonValue langValue =
+        id == 0 ? reply.value(QStringLiteral("lang")) : user.value(QStringLiteral("lang"));
+    if (langValue.isString() && !langValue.toString().isEmpty())
+        AppInfo::setLang(langValue.toString());
+    // 3.
+    AppInfo::setUser(user);
+    AppInfo::setCnst(Json::toObject(reply.value(QStringLiteral("const"))));
+    AppInfo::setSoc(Json::toObject(reply.value(QStringLiteral("soc"))));
+    const QJsonArray smiles = Json::toArray(reply.value(QStringLiteral("smile")));
+    AppInfo::setAllSmile(smiles);
+    // 4. Smile pictures load in the background; nothing waits for them.
+    QStringList urls;
+    for (const QJsonValue& s : smiles) {
+        const QString path = Json::toText(Json::toObject(s).value(QStringLiteral("path")));
+        urls << AppInfo::SITE_URL + path;
+    }
+    if (!urls.isEmpty()) {
+        if (!_smiles)
+            _smiles = new SmileLoader(this);
+        _smiles->load(urls);
+    }
+    // 5. Words first: the header and the menu show dictionary texts as soon as they exist.
+    const QJsonObject trans = Json::toObject(reply.value(QStringLiteral("trans")));
+    for (auto it = trans.constBegin(); it != trans.constEnd(); ++it) {
+        bool ok = false;
+        const int wordId = it.key().toInt(&ok);
+        if (ok && it.value().isObject())
+            AppInfo::newWord(wordId, it.value().toObject());
+    }
+    // 6.
+    if (!_hdr) {
+        _hdr = new Header;
+        _hdr->setZValue(2);
+        _hdr->setParentItem(_stage);
+        _hdr->setTitle(_headerTitle);
+        AppInfo::setHdr(_hdr);
+    }
+    // 7.
+    if (!_menu) {
+        _menu = new Menu;
+        _menu->setZValue(3);
+        _menu->setParentItem(_stage);
+        _menu->setX(-_menu->width());
+    }
+    // 8.
+    _dragStrip->setParentItem(_stage);
+    // 9. 10.
+    resizer();
+    showHeader();
+    // 11.
+    if (id == 0) {
+        toLog(QStringLiteral("12"));
+        _firstRoute = Const::PAGE_AUTH_SOC;
+    } else {
+        toLog(QStringLiteral("13"));
+        const QString email = Json::toText(user.value(QStringLiteral("email")));
+        const qint64 sex = Json::toInt(user.value(QStringLiteral("sex")), 0);
+        const QString bd = Json::toText(user.value(QStringLiteral("bd")), QStringLiteral("0000-00-00"));
+        if (email.isEmpty() || sex == 0 || bd == QLatin1String("0000-00-00")) {
+            _firstRoute = Const::PAGE_ADD_DATA;
+        } else {
+            toLog(QStringLiteral("14"));
+            _firstRoute = Const::PAGE_MAIN;
+        }
+    }
+    pageManage(_firstRoute);
+    emit firstHandled();
+}
+
+void Main::toLog(const QString& text) {
+    if (!AppInfo::DEBUG || !_log)
+        return;
+    _log->toLog(text);
+}
+
+void Main::pageManage(const QString& page, const QVariantMap& params) {
+    _pages->pageManage(page, params);
+}
+
+void Main::changePage(const AppEvent& e) {
+    pageManage(e.data().value(QStringLiteral("page")).toString(), e.data());
+}
+
+void Main::btnManager(const AppEvent& e) {
+    const QString btn = e.data().value(QStringLiteral("btn")).toString();
+    if (btn == Const::BTN_AUTH_OK) {
+        Api::send(Api::METHOD_CONFIRM_AUTH_CODE,
+                  {{QStringLiteral("code"), e.data().value(QStringLiteral("code"))},
+                   {QStringLiteral("imei"), DeviceInfo::imei}},
+                  [this](const QJsonObject& r) {
+                      if (Json::toInt(r.value(QStringLiteral("code"))) == 1)
+                          pageManage(Const::PAGE_MAIN);
+                  },
+                  this);
+    } else if (btn == Const::BTN_SEARCH_IN_MENU) {
+        pageManage(Const::PAGE_MAIN, {{QStringLiteral("type"), 255},
+                                      {QStringLiteral("text"), e.data().value(QStringLiteral("text"))}});
+        hideMenu(false);
+    } else if (btn == Const::BTN_CHANGE_LANGUE) {
+        if (_menu)
+            _menu->changeLang();
+        _pages->clearHistoryOfPages();
+    } else if (btn == Const::BTN_MENU) {
+        if (_menuOpen)
+            hideMenu(true);
+        else
+            showMenu(true);
+    }
+}
+
+void Main::resetQuery(const AppEvent& e) {
+    const QString method = e.data().value(QStringLiteral("method")).toString();
+    if (method == Api::METHOD_UNREAD_NOTICE)
+        return;
+    if (method == Api::METHOD_FIRST) {
+        showToast(QStringLiteral("Connection error"), 60);
+        if (SimplePage* page = _pages->currentPage())
+            page->hideProgress();
+        return;
+    }
+    showToast(AppInfo::word(421));
+    if (_pages->currentName() == Const::PAGE_MAIN)
+        pageManage(Const::PAGE_MAIN);
+    else
+        pageManage(Const::PAGE_BACK);
+}
+
+bool Main::keyManage(QKeyEvent* event) {
+    const QRectF kb = QGuiApplication::inputMethod()->keyboardRectangle();
+    toLog(QStringLiteral("keyManage\ncode") + QString::number(event->key()) + QStringLiteral("\nmenu ") +
+          (_menuOpen ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('\n') +
+          _pages->currentName() + QLatin1Char('\n') +
+          QStringLiteral("%1,%2 %3x%4").arg(kb.x()).arg(kb.y()).arg(kb.width()).arg(kb.height()));
+    const bool back = isBackKey(event);
+    SimplePage* page = _pages->currentPage();
+    if (back && page && page->backButton())
+        return true;
+    if (back && _menuOpen) {
+        hideMenu(true);
+        return true;
+    }
+    const QString name = _pages->currentName();
+    if (back && (name == Const::PAGE_ADD_DATA || name == Const::PAGE_PRELOADER))
+        return true;
+    if (back) {
+        toLog(QStringLiteral("back\n") + name);
+        pageManage(Const::PAGE_BACK);
+        return true;
+    }
+    return kb.height() == 0 && DeviceInfo::isPortrait();
+}
+
+void Main::showHeader() {
+    if (!_hdr)
+        return;
+    _hdr->setVisible(true);
+    _content->setY(AppInfo::hdrHeight());
+    AppInfo::setHdrShow(true);
+}
+
+void Main::hideHeader() {
+    if (_hdr)
+        _hdr->setVisible(false);
+    _content->setY(0);
+    AppInfo::setHdrShow(false);
+}
+
+void Main::setHeaderTitle(const QString& title) {
+    _headerTitle = title;
+    if (_hdr)
+        _hdr->setTitle(title);
+}
+
+QString Main::headerTitle() const { return _hdr ? _hdr->title() : _headerTitle; }
+
+void Main::moveMenu(double menuX, double shellX, int ms) {
+    QList<QGraphicsObject*> shell = {_content, _hdr};
+    if (ms <= 0) {
+        _menu->setX(menuX);
+        for (QGraphicsObject* o : shell)
+            if (o)
+                o->setX(shellX);
+        _dragStrip->setX(shellX);
+        return;
+    }
+    auto* group = new QParallelAnimationGroup(this);
+    auto add = [&](QObject* target, double to) {
+        auto* a = new QPropertyAnimation(target, "x");
+        a->setDuration(ms);
+        a->setEndValue(to);
+        group->addAnimation(a);
+    };
+    add(_menu, menuX);
+    for (QGraphicsObject* o : shell)
+        if (o)
+            add(o, shellX);
+    _dragStrip->setX(shellX);
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Main::showMenu(bool animated) {
+    if (!_menu)
+        return;
+    moveMenu(0, _menu->width(), animated ? 500 : 0);
+    _menuOpen = true;
+}
+
+void Main::hideMenu(bool animated) {
+    if (!_menu)
+        return;
+    moveMenu(-_menu->width(), 0, animated ? 500 : 0);
+    _menuOpen = false;
+}
+
+void Main::openCloseMenu(const AppEvent& e) {
+    if (e.data().value(QStringLiteral("position")).toString() == QLatin1String("open"))
+        showMenu(true);
+    else
+        hideMenu(true);
+}
+
+void Main::updateMenu(const AppEvent&) {
+    Api::send(Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
+    Api::send(Api::METHOD_GET_RATING, {},
+              [this](const QJsonObject& r) {
+                  if (!r.contains(QStringLiteral("cnt")) || !AppInfo::hasUser())
+                      return;
+                  QJsonObject user = AppInfo::user();
+                  user.insert(QStringLiteral("rating"), Json::toDouble(r.value(QStringLiteral("cnt"))));
+                  AppInfo::setUser(user);
+                  if (_menu)
+                      _menu->changeLang();
+              },
+              this);
+}
+
+void Main::tmrComplete() {
+    if (AppInfo::myId() == 0)
+        return;
+    Api::send(Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
+}
+
+void Main::setUnreadNotice(const QJsonObject&) {
+    // The badges and the system notification come with the side menu.
+}
+
+void Main::showToast(const QString& text, int time) {
+    _toast->showToast(text, time);
+}
+
+void Main::remoteToast(const AppEvent& e) {
+    const QVariant time = e.data().value(QStringLiteral("time"));
+    bool ok = false;
+    const int seconds = time.toInt(&ok);
+    showToast(e.data().value(QStringLiteral("text")).toString(), ok ? seconds : 3);
+}
+
+void Main::deactivate(const AppEvent&) {
+    hideMenu(false);
+    QCoreApplication::quit();
+}

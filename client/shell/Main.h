@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+class AppEvent;
+class Header;
+class LogPanel;
+class MainView;
+class Menu;
+class PageManager;
+class QGraphicsObject;
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QKeyEvent;
+class SimplePage;
+class SmileLoader;
+class Stage;
+class Timer;
+class Toast;
+
+// The root object of the client. It owns the screen (background, the shell's content layer
+// with the pages, header, side menu, drag strip, toast and, when DEBUG is set, the log
+// panel), listens on the stage for the shell's events, and bootstraps the run with `first`.
+class Main : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int POLL_INTERVAL = 30000;
+    static const QList<int>& firstWordIds();
+
+    // Opens the window at `windowSize` (screen points) and measures it; the first
+    // measurement fixes the scale factor for the whole run.
+    explicit Main(const QSize& windowSize = QSize(405, 720), QObject* parent = nullptr);
+    ~Main() override;
+
+    MainView* view() const { return _view; }
+    QGraphicsScene* scene() const { return _scene; }
+    PageManager* pages() const { return _pages; }
+    Header* header() const { return _hdr; }
+    Menu* menu() const { return _menu; }
+    Toast* toast() const { return _toast; }
+    LogPanel* logPanel() const { return _log; }
+    QGraphicsObject* contentLayer() const { return _content; }
+    bool menuOpen() const { return _menuOpen; }
+    // The route funcFirst took: "auth_soc", "add_data" or "main"; empty until then.
+    QString firstRoute() const { return _firstRoute; }
+
+    void pageManage(const QString& page, const QVariantMap& params = {});
+    void resizer();
+    void funcFirst(const QJsonObject& reply);
+    void toLog(const QString& text);
+
+    void showHeader();
+    void hideHeader();
+    void setHeaderTitle(const QString& title);
+    QString headerTitle() const;
+    void showMenu(bool animated = true);
+    void hideMenu(bool animated = true);
+    void showToast(const QString& text, int time = 3);
+
+    void tmrComplete();
+
+signals:
+    // funcFirst has stored the reply and opened the first page.
+    void firstHandled();
+
+private:
+    void getDeviceInfo();
+    void changePage(const AppEvent& e);
+    void btnManager(const AppEvent& e);
+    void resetQuery(const AppEvent& e);
+    void openCloseMenu(const AppEvent& e);
+    void updateMenu(const AppEvent& e);
+    void remoteToast(const AppEvent& e);
+    void deactivate(const AppEvent& e);
+    bool keyManage(QKeyEvent* event);
+    void setUnreadNotice(const QJsonObject& reply);
+    void moveMenu(double menuX, double shellX, int ms);
+
+    QGraphicsScene* _scene = nullptr;
+    MainView* _view = nullptr;
+    Stage* _stage = nullptr;
+    QGraphicsRectItem* _bg = nullptr;
+    QGraphicsObject* _content = nullptr;
+    QGraphicsRectItem* _dragStrip = nullptr;
+    Header* _hdr = nullptr;
+    Menu* _menu = nullptr;
+    Toast* _toast = nullptr;
+    LogPanel* _log = nullptr;
+    PageManager* _pages = nullptr;
+    SmileLoader* _smiles = nullptr;
+    Timer* _poll = nullptr;
+    bool _menuOpen = false;
+    QString _headerTitle;
+    QString _firstRoute;
+};

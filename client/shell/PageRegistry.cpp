@@ -1,0 +1,31 @@
+#include "PageRegistry.h"
+
+#include "Const.h"
+#include "EmptyPage.h"
+#include "Preloader.h"
+
+#include <QHash>
+
+namespace {
+QHash<QString, PageRegistry::Factory>& factories() {
+    static QHash<QString, PageRegistry::Factory> map = [] {
+        QHash<QString, PageRegistry::Factory> m;
+        m.insert(Const::PAGE_PRELOADER, [] { return new Preloader; });
+        return m;
+    }();
+    return map;
+}
+} // namespace
+
+void PageRegistry::registerPage(const QString& name, Factory factory) {
+    factories().insert(name, std::move(factory));
+}
+
+bool PageRegistry::has(const QString& name) { return factories().contains(name); }
+
+SimplePage* PageRegistry::create(const QString& name) {
+    const auto it = factories().constFind(name);
+    if (it != factories().constEnd())
+        return (*it)();
+    return new EmptyPage(name);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "EventDispatcher.h"
+
+#include <QGraphicsObject>
+
+// The display root: the one item at the top of the scene that holds every layer, and the
+// event bus on which shell-wide AppEvents are dispatched. It draws nothing itself.
+class Stage : public QGraphicsObject, public EventDispatcher {
+    Q_OBJECT
+public:
+    explicit Stage(QGraphicsItem* parent = nullptr) : QGraphicsObject(parent) {
+        setFlag(QGraphicsItem::ItemHasNoContents);
+    }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};

@@ -1,0 +1,70 @@
+#include "TextBox.h"
+
+#include "Fonts.h"
+#include "SafeTextDocument.h"
+
+#include <QCursor>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextOption>
+
+TextBox::TextBox(QGraphicsItem* parent) : QGraphicsTextItem(parent) {
+    setDocument(new SafeTextDocument(this));
+    document()->setDocumentMargin(0);
+}
+
+void TextBox::setFormat(const QString& family, double size, const QColor& color,
+                        Qt::Alignment align) {
+    setFont(Fonts::font(family, size));
+    setDefaultTextColor(color);
+    _align = align;
+    applyAlignment();
+}
+
+void TextBox::setWrapWidth(double width) {
+    setTextWidth(width);
+    applyAlignment();
+}
+
+void TextBox::setText(const QString& text) {
+    setPlainText(text);
+    applyAlignment();
+}
+
+void TextBox::applyAlignment() {
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(_align);
+    option.setWrapMode(textWidth() < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
+    document()->setDefaultTextOption(option);
+}
+
+void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    if (_background.alpha() > 0)
+        painter->fillRect(boundingRect(), _background);
+    QGraphicsTextItem::paint(painter, option, widget);
+}
+
+void TextBox::setClickable(bool on) {
+    _clickable = on;
+    setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
+    setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TextBox::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (_clickable)
+        event->accept();
+    else
+        QGraphicsTextItem::mousePressEvent(event);
+}
+
+void TextBox::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (_clickable) {
+        event->accept();
+        if (boundingRect().contains(event->pos()))
+            emit clicked();
+        return;
+    }
+    QGraphicsTextItem::mouseReleaseEvent(event);
+}

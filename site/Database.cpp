@@ -1,0 +1,218 @@
+#include "Database.h"
+
+#include "SiteLog.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// Step 1: members, their devices, one-time login tokens, smiles, and the question and answer
+// tables that the unread counts are computed from. Later steps add columns and tables.
+const QStringList schemaStep1 = {
+    QStringLiteral("CREATE TABLE site_meta ("
+                   " key TEXT PRIMARY KEY,"
+                   " value TEXT NOT NULL)"),
+    QStringLiteral("CREATE TABLE members ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " lang TEXT NOT NULL DEFAULT 'ru',"
+                   " email TEXT NOT NULL DEFAULT '',"
+                   " sex INTEGER NOT NULL DEFAULT 0,"
+                   " bd TEXT NOT NULL DEFAULT '0000-00-00',"
+                   " rating INTEGER NOT NULL DEFAULT 0,"
+                   " name TEXT NOT NULL DEFAULT '',"
+                   " surname TEXT NOT NULL DEFAULT '',"
+                   " ava TEXT NOT NULL DEFAULT '',"
+                   " soc TEXT NOT NULL DEFAULT '',"
+                   " created_at INTEGER NOT NULL DEFAULT 0)"),
+    // The device id is the member's credential, so only its hash is kept.
+    QStringLiteral("CREATE TABLE devices ("
+                   " device_key TEXT PRIMARY KEY,"
+                   " member_id INTEGER REFERENCES members(id) ON DELETE SET NULL,"
+                   " first_seen INTEGER NOT NULL,"
+                   " last_seen INTEGER NOT NULL)"),
+    QStringLiteral("CREATE INDEX devices_member ON devices(member_id)"),
+    // A token handed out in a login address; member_id is filled when the login page completes,
+    // used_at when the device has been linked with it. Only the token's hash is kept.
+    QStringLiteral("CREATE TABLE login_tokens ("
+                   " token_hash TEXT PRIMARY KEY,"
+                   " device_key TEXT NOT NULL,"
+                   " provider TEXT NOT NULL,"
+                   " created_at INTEGER NOT NULL,"
+                   " expires_at INTEGER NOT NULL,"
+                   " member_id INTEGER REFERENCES members(id) ON DELETE CASCADE,"
+                   " used_at INTEGER)"),
+    QStringLiteral("CREATE INDEX login_tokens_device ON login_tokens(device_key)"),
+    QStringLiteral("CREATE INDEX login_tokens_expiry ON login_tokens(expires_at)"),
+    QStringLiteral("CREATE TABLE smiles ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " symbol TEXT NOT NULL UNIQUE,"
+                   " path TEXT NOT NULL,"
+                   " position INTEGER NOT NULL)"),
+    QStringLiteral("CREATE TABLE questions ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " member_id INTEGER NOT NULL REFERENCES members(id),"
+                   " title TEXT NOT NULL DEFAULT '',"
+                   " text TEXT NOT NULL DEFAULT '',"
+                   " created_at INTEGER NOT NULL DEFAULT 0)"),
+    QStringLiteral("CREATE INDEX questions_member ON questions(member_id)"),
+    // Answers and comments share one table: a comment has the answer or comment it replies to
+    // as parent_id. is_read is set once the member it is addressed to (the question's author
+    // for an answer, the parent's author for a comment) has seen it.
+    QStringLiteral("CREATE TABLE answers ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,"
+                   " parent_id INTEGER REFERENCES answers(id) ON DELETE CASCADE,"
+                   " member_id INTEGER NOT NULL REFERENCES members(id),"
+                   " text TEXT NOT NULL DEFAULT '',"
+                   " created_at INTEGER NOT NULL DEFAULT 0,"
+                   " is_read INTEGER NOT NULL DEFAULT 0)"),
+    QStringLiteral("CREATE INDEX answers_question ON answers(question_id)"),
+    QStringLiteral("CREATE INDEX answers_parent ON answers(parent_id)"),
+};
+
+} // namespace
+
+Database::Database(const QString& filePath)
+    : _path(filePath),
+      _name(QStringLiteral("vopramo-site-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+
+Database::~Database() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(_name, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(_name))
+        QSqlDatabase::removeDatabase(_name);
+}
+
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(_name, false);
+}
+
+bool Database::open() {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        _error = QStringLiteral("the Qt SQLite driver (QSQLITE) is not installed");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(_name)
+                          ? QSqlDatabase::database(_name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _name);
+    db.setDatabaseName(_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        _error = QStringLiteral("cannot open %1: %2").arg(_path, db.lastError().text());
+        return false;
+    }
+    // Foreign keys are off by default in SQLite and are a per-connection setting.
+    if (!run(QStringLiteral("PRAGMA foreign_keys = ON")).isActive()) {
+        _error = QStringLiteral("cannot enable foreign keys");
+        return false;
+    }
+    return migrate();
+}
+
+int Database::schemaVersion() const {
+    return scalar(QStringLiteral("PRAGMA user_version"), {}, -1).toInt();
+}
+
+bool Database::migrate() {
+    const int version = schemaVersion();
+    if (version < 0) {
+        _error = QStringLiteral("cannot read the schema version of %1").arg(_path);
+        return false;
+    }
+    if (version > SCHEMA_VERSION) {
+        _error = QStringLiteral("%1 was written by a newer site (schema %2, this site knows %3)")
+                     .arg(_path)
+                     .arg(version)
+                     .arg(SCHEMA_VERSION);
+        return false;
+    }
+    // Each step and its version bump commit together, so a crash mid-way leaves the file at
+    // the previous step and the next start simply retries it.
+    const QList<QStringList> steps = {schemaStep1};
+    for (int step = version; step < SCHEMA_VERSION; ++step) {
+        QStringList statements = steps.at(step);
+        // PRAGMA takes no bound values; the number is ours, never outside input.
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(step + 1);
+        if (!runSteps(statements)) {
+            _error = QStringLiteral("schema step %1 failed on %2").arg(step + 1).arg(_path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::runSteps(const QStringList& statements) {
+    if (!transaction())
+        return false;
+    for (const QString& sql : statements) {
+        if (!run(sql).isActive()) {
+            rollback();
+            return false;
+        }
+    }
+    return commit();
+}
+
+QSqlQuery Database::run(const QString& sql, const QVariantList& values) const {
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        qCWarning(lcSite).noquote() << "SQL prepare failed:" << query.lastError().text() << sql;
+        return query;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        // A null QString would be bound as SQL NULL; Qt's null-versus-empty is no distinction
+        // the data should carry, so texts are always texts. An invalid QVariant stays NULL.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, value);
+    }
+    if (!query.exec())
+        qCWarning(lcSite).noquote() << "SQL failed:" << query.lastError().text() << sql;
+    return query;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values,
+                          const QVariant& fallback) const {
+    QSqlQuery query = run(sql, values);
+    if (query.isActive() && query.next())
+        return query.value(0);
+    return fallback;
+}
+
+bool Database::transaction() {
+    return connection().transaction();
+}
+
+bool Database::commit() {
+    QSqlDatabase db = connection();
+    if (db.commit())
+        return true;
+    qCWarning(lcSite).noquote() << "SQL commit failed:" << db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+void Database::rollback() {
+    connection().rollback();
+}
+
+QString Database::meta(const QString& key) const {
+    return scalar(QStringLiteral("SELECT value FROM site_meta WHERE key = ?"), {key}).toString();
+}
+
+bool Database::setMeta(const QString& key, const QString& value) {
+    return run(QStringLiteral("INSERT INTO site_meta (key, value) VALUES (?, ?)"
+                              " ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+               {key, value})
+        .isActive();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// The site's SQLite database: one named connection per instance, so several sites can live in
+// one process (the tests run two). open() creates the schema on an empty file and migrates an
+// older one step by step (PRAGMA user_version counts the steps done).
+//
+// Every statement goes through run(): values are always bound, never pasted into the SQL.
+class Database {
+public:
+    explicit Database(const QString& filePath);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the file (creating it) and brings the schema up to date. False with errorString()
+    // when the file cannot be opened or a migration step fails; a failed step changes nothing.
+    bool open();
+    QString errorString() const { return _error; }
+
+    // Prepares sql, binds values in order and runs it (a null QString binds as "", an invalid
+    // QVariant as NULL). A failure is logged and leaves the query
+    // inactive (isActive() false), so callers test that instead of a separate flag.
+    QSqlQuery run(const QString& sql, const QVariantList& values = {}) const;
+    // First column of the first row of run(), or fallback when there is no row or it failed.
+    QVariant scalar(const QString& sql, const QVariantList& values = {},
+                    const QVariant& fallback = {}) const;
+
+    bool transaction();
+    bool commit();
+    void rollback();
+
+    // Small key/value store for the site's own bookkeeping (which demo parts are seeded).
+    QString meta(const QString& key) const;
+    bool setMeta(const QString& key, const QString& value);
+
+    int schemaVersion() const;
+    static constexpr int SCHEMA_VERSION = 1;
+
+    QSqlDatabase connection() const;
+
+private:
+    bool migrate();
+    bool runSteps(const QStringList& statements);
+
+    QString _path;
+    QString _name;
+    QString _error;
+};

@@ -1,0 +1,156 @@
+#include "DemoSeeder.h"
+
+#include "Database.h"
+#include "DemoPictures.h"
+#include "MemberStore.h"
+#include "SiteLog.h"
+
+#include <QColor>
+
+namespace {
+
+struct DemoMember {
+    Member member;
+    QColor colour;
+};
+
+// The first is the demo member, linked to the demo device. Names in several alphabets, every
+// language of the client, one member in the red (below -RATING_NQ, so asking is closed to him).
+QList<DemoMember> demoMembers() {
+    auto make = [](const char* lang, const char* email, int sex, const char* bd, int rating,
+                   const QString& name, const QString& surname, const char* soc, QColor colour) {
+        Member m;
+        m.lang = QString::fromLatin1(lang);
+        m.email = QString::fromLatin1(email);
+        m.sex = sex;
+        m.bd = QString::fromLatin1(bd);
+        m.rating = rating;
+        m.name = name;
+        m.surname = surname;
+        m.soc = QString::fromLatin1(soc);
+        return DemoMember{m, colour};
+    };
+    return {
+        make("ru", "anna.smirnova@example.org", 2, "1990-04-12", 154, QStringLiteral("Анна"),
+             QStringLiteral("Смирнова"), "vk", QColor(0xE5, 0x39, 0x35)),
+        make("ua", "oleksandr.kovalenko@example.org", 1, "1985-11-03", 87,
+             QStringLiteral("Олександр"), QStringLiteral("Коваленко"), "fb",
+             QColor(0x1E, 0x88, 0xE5)),
+        make("en", "emily.carter@example.com", 2, "1995-07-21", 42, QStringLiteral("Emily"),
+             QStringLiteral("Carter"), "go", QColor(0x43, 0xA0, 0x47)),
+        make("es", "javier.morales@example.net", 1, "1979-02-28", 310, QStringLiteral("Javier"),
+             QStringLiteral("Morales"), "tw", QColor(0xFB, 0x8C, 0x00)),
+        make("de", "juergen.weiss@example.de", 1, "1968-09-09", 12, QStringLiteral("Jürgen"),
+             QStringLiteral("Weiß"), "ya", QColor(0x8E, 0x24, 0xAA)),
+        make("ru", "dmitry.volkov@example.org", 1, "2000-01-15", -37, QStringLiteral("Дмитрий"),
+             QStringLiteral("Волков"), "vk", QColor(0x54, 0x6E, 0x7A)),
+        make("es", "sofia.nunez@example.es", 2, "1998-12-01", 5, QStringLiteral("Sofía"),
+             QStringLiteral("Núñez"), "fb", QColor(0x00, 0x89, 0x7B)),
+        make("en", "eleni.papadopoulou@example.gr", 2, "1992-05-30", 0, QStringLiteral("Ελένη"),
+             QStringLiteral("Παπαδοπούλου"), "go", QColor(0xD8, 0x1B, 0x60)),
+    };
+}
+
+struct DemoSmile {
+    const char* symbol;
+    const char* file;
+    DemoPictures::Face face;
+};
+
+// Records that share a picture stand next to each other, so the picker shows it once.
+const DemoSmile demoSmiles[] = {
+    {":)", "smile.png", DemoPictures::Face::Smile},
+    {":-)", "smile.png", DemoPictures::Face::Smile},
+    {":(", "sad.png", DemoPictures::Face::Sad},
+    {":D", "grin.png", DemoPictures::Face::Grin},
+    {";)", "wink.png", DemoPictures::Face::Wink},
+    {":P", "tongue.png", DemoPictures::Face::Tongue},
+    {":O", "surprised.png", DemoPictures::Face::Surprised},
+    {":|", "neutral.png", DemoPictures::Face::Neutral},
+    {"B)", "cool.png", DemoPictures::Face::Cool},
+    {":*", "kiss.png", DemoPictures::Face::Kiss},
+    {":'(", "cry.png", DemoPictures::Face::Cry},
+    {":@", "angry.png", DemoPictures::Face::Angry},
+    {"O:)", "angel.png", DemoPictures::Face::Angel},
+    {"xD", "laugh.png", DemoPictures::Face::Laugh},
+};
+
+QString initials(const Member& m) {
+    return (m.name.left(1) + m.surname.left(1)).toUpper();
+}
+
+} // namespace
+
+DemoSeeder::DemoSeeder(Database& db, MemberStore& members, const QString& imgDir,
+                       const SiteOptions& options)
+    : _db(db), _members(members), _imgDir(imgDir), _options(options) {}
+
+bool DemoSeeder::seed() {
+    return seedPart(QStringLiteral("members"), [this] { return seedMembers(); }) &&
+           seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); });
+}
+
+bool DemoSeeder::seedPart(const QString& part, const std::function<bool()>& step) {
+    const QString mark = QStringLiteral("seeded.") + part;
+    if (!_db.meta(mark).isEmpty())
+        return true;
+    if (!_db.transaction()) {
+        _error = QStringLiteral("cannot start seeding %1").arg(part);
+        return false;
+    }
+    if (!step() || !_db.setMeta(mark, QStringLiteral("1")) || !_db.commit()) {
+        _db.rollback();
+        if (_error.isEmpty())
+            _error = QStringLiteral("seeding %1 failed").arg(part);
+        return false;
+    }
+    qCDebug(lcSite).noquote() << "seeded demo" << part;
+    return true;
+}
+
+bool DemoSeeder::seedMembers() {
+    qint64 demoMember = 0;
+    for (const DemoMember& demo : demoMembers()) {
+        const qint64 id = _members.addMember(demo.member);
+        if (id <= 0)
+            return false;
+        const QString ava = QStringLiteral("img/ava/%1.png").arg(id);
+        if (!DemoPictures::savePng(DemoPictures::avatar(initials(demo.member), demo.colour),
+                                   _imgDir + QStringLiteral("/ava/%1.png").arg(id))) {
+            _error = QStringLiteral("cannot write the avatar of member %1").arg(id);
+            return false;
+        }
+        if (!_members.setAva(id, ava))
+            return false;
+        if (demoMember == 0)
+            demoMember = id;
+    }
+    if (!_db.setMeta(demoMemberKey(), QString::number(demoMember)))
+        return false;
+    if (!MemberStore::isValidDeviceId(_options.demoDevice)) {
+        qCWarning(lcSite) << "the demo device id is not valid; no device is linked";
+        return true;
+    }
+    return _members.linkDevice(_options.demoDevice, demoMember);
+}
+
+bool DemoSeeder::seedSmiles() {
+    int position = 0;
+    QString lastFile;
+    for (const DemoSmile& smile : demoSmiles) {
+        const QString file = QString::fromLatin1(smile.file);
+        if (file != lastFile &&
+            !DemoPictures::savePng(DemoPictures::smile(smile.face),
+                                   _imgDir + QStringLiteral("/smiles/") + file)) {
+            _error = QStringLiteral("cannot write the smile %1").arg(file);
+            return false;
+        }
+        lastFile = file;
+        if (!_db.run(QStringLiteral("INSERT INTO smiles (symbol, path, position) VALUES (?, ?, ?)"),
+                     {QString::fromLatin1(smile.symbol), QStringLiteral("img/smiles/") + file,
+                      position++})
+                 .isActive())
+            return false;
+    }
+    return true;
+}

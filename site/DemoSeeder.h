@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SiteOptions.h"
+
+#include <QString>
+#include <functional>
+
+class Database;
+class MemberStore;
+
+// Fills an empty data folder with the demo community: members with drawn avatars (one linked
+// to the demo device) and the smiles. Each part is seeded once, in one transaction with a mark
+// in site_meta, so a restart keeps everything and a part added to the seeder later is still
+// seeded into an older data folder. Pictures are written before the part commits; a part that
+// fails leaves no mark and is tried again at the next start.
+class DemoSeeder {
+public:
+    DemoSeeder(Database& db, MemberStore& members, const QString& imgDir,
+               const SiteOptions& options);
+
+    // Seeds every part not yet seeded; false with errorString() when one fails.
+    bool seed();
+    QString errorString() const { return _error; }
+
+    // site_meta key holding the demo member's id.
+    static QString demoMemberKey() { return QStringLiteral("demo.member"); }
+
+private:
+    bool seedPart(const QString& part, const std::function<bool()>& step);
+    bool seedMembers();
+    bool seedSmiles();
+
+    Database& _db;
+    MemberStore& _members;
+    QString _imgDir;
+    SiteOptions _options;
+    QString _error;
+};

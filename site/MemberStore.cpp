@@ -1,0 +1,116 @@
+#include "MemberStore.h"
+
+#include "Database.h"
+#include "SiteConstants.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlQuery>
+
+MemberStore::MemberStore(Database& db) : _db(db) {}
+
+bool MemberStore::isValidDeviceId(const QString& deviceId) {
+    if (deviceId.isEmpty() || deviceId.size() > SiteConstants::MAX_DEVICE_ID_LENGTH)
+        return false;
+    for (const QChar c : deviceId) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString MemberStore::deviceKey(const QString& deviceId) {
+    // A domain prefix keeps these hashes apart from any other SHA-256 of the same text.
+    const QByteArray data = QByteArrayLiteral("vopramo-device:") + deviceId.toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+qint64 MemberStore::linkedMember(const QString& deviceId) const {
+    if (!isValidDeviceId(deviceId))
+        return 0;
+    return _db
+        .scalar(QStringLiteral("SELECT d.member_id FROM devices d"
+                               " JOIN members m ON m.id = d.member_id WHERE d.device_key = ?"),
+                {deviceKey(deviceId)}, 0)
+        .toLongLong();
+}
+
+bool MemberStore::noteDevice(const QString& deviceId) {
+    if (!isValidDeviceId(deviceId))
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return _db
+        .run(
+            QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                           " VALUES (?, NULL, ?, ?)"
+                           " ON CONFLICT(device_key) DO UPDATE SET last_seen = excluded.last_seen"),
+            {deviceKey(deviceId), now, now})
+        .isActive();
+}
+
+bool MemberStore::linkDevice(const QString& deviceId, qint64 memberId) {
+    if (!isValidDeviceId(deviceId) || memberId <= 0)
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return _db
+        .run(QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                            " VALUES (?, ?, ?, ?)"
+                            " ON CONFLICT(device_key) DO UPDATE SET member_id = excluded.member_id,"
+                            " last_seen = excluded.last_seen"),
+             {deviceKey(deviceId), memberId, now, now})
+        .isActive();
+}
+
+qint64 MemberStore::addMember(const Member& m) {
+    QSqlQuery query = _db.run(
+        QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname, ava, soc,"
+                       " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc,
+         QDateTime::currentSecsSinceEpoch()});
+    if (!query.isActive())
+        return 0;
+    return query.lastInsertId().toLongLong();
+}
+
+bool MemberStore::setAva(qint64 memberId, const QString& ava) {
+    return _db.run(QStringLiteral("UPDATE members SET ava = ? WHERE id = ?"), {ava, memberId})
+        .isActive();
+}
+
+std::optional<Member> MemberStore::member(qint64 memberId) const {
+    if (memberId <= 0)
+        return std::nullopt;
+    QSqlQuery query = _db.run(QStringLiteral("SELECT id, lang, email, sex, bd, rating, name,"
+                                             " surname, ava, soc FROM members WHERE id = ?"),
+                              {memberId});
+    if (!query.isActive() || !query.next())
+        return std::nullopt;
+    Member m;
+    m.id = query.value(0).toLongLong();
+    m.lang = query.value(1).toString();
+    m.email = query.value(2).toString();
+    m.sex = query.value(3).toInt();
+    m.bd = query.value(4).toString();
+    m.rating = query.value(5).toLongLong();
+    m.name = query.value(6).toString();
+    m.surname = query.value(7).toString();
+    m.ava = query.value(8).toString();
+    m.soc = query.value(9).toString();
+    return m;
+}
+
+QJsonObject MemberStore::userRecord(const Member& m) {
+    return QJsonObject{
+        {QStringLiteral("id"), m.id},       {QStringLiteral("lang"), m.lang},
+        {QStringLiteral("email"), m.email}, {QStringLiteral("sex"), m.sex},
+        {QStringLiteral("bd"), m.bd},       {QStringLiteral("rating"), m.rating},
+        {QStringLiteral("name"), m.name},   {QStringLiteral("surname"), m.surname},
+        {QStringLiteral("ava"), m.ava},     {QStringLiteral("soc"), m.soc},
+    };
+}
+
+QJsonObject MemberStore::emptyUserRecord(const QString& lang) {
+    Member none;
+    none.lang = lang;
+    return userRecord(none);
+}

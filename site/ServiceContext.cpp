@@ -1,0 +1,14 @@
+#include "ServiceContext.h"
+
+#include "ServiceRequest.h"
+
+ServiceContext::ServiceContext(Database& db, const SiteOptions& options)
+    : _db(db), _members(db), _tokens(db), _options(options) {}
+
+qint64 ServiceContext::actingMember(const ServiceRequest& request) const {
+    const qint64 linked = _members.linkedMember(request.deviceId());
+    if (linked <= 0)
+        return 0;
+    const std::optional<qint64> claimed = request.number(QStringLiteral("my_id"));
+    return claimed && *claimed == linked ? linked : 0;
+}

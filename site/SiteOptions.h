@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Start-up choices of one site instance. main.cpp fills them from the command line; tests set
+// them directly.
+struct SiteOptions {
+    // Language given to a device that no member is linked to.
+    QString defaultLang = QStringLiteral("ru");
+    // Device id linked to the demo member when the demo community is seeded. Seeding runs once
+    // per data folder, so changing this later does not move the link.
+    QString demoDevice = QStringLiteral("vopramo-demo-device");
+    // Base address the site builds its own absolute addresses from (login pages). Empty means
+    // the listening socket's http://HOST:PORT/.
+    QString publicUrl;
+    // Dictionary of interface texts: the compiled-in one unless a test points elsewhere.
+    QString dictionaryFile = QStringLiteral(":/site/data/dictionary.json");
+};

@@ -1,0 +1,92 @@
+// vopramo-site: the community's site, run locally for the demo, the tests and the benchmarks.
+
+#include "SiteServer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+int fail(const QString& message) {
+    QTextStream(stderr) << "vopramo-site: " << message << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The seeding code paints pictures with text, which needs a GUI application but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vopramo-site"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Vopramo community site, run locally."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on; 0 picks a free one."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Folder of the database and the pictures."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Address to listen on."),
+                                          QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption langOption(QStringLiteral("lang"),
+                                        QStringLiteral("Language of devices without a member."),
+                                        QStringLiteral("CODE"), QStringLiteral("ru"));
+    const QCommandLineOption deviceOption(
+        QStringLiteral("demo-device"),
+        QStringLiteral("Device id linked to the demo member when the data folder is seeded."),
+        QStringLiteral("ID"), QStringLiteral("vopramo-demo-device"));
+    const QCommandLineOption publicUrlOption(
+        QStringLiteral("public-url"),
+        QStringLiteral("Base address for the site's own absolute addresses (default "
+                       "http://HOST:PORT/)."),
+        QStringLiteral("URL"));
+    parser.addOptions(
+        {portOption, dataOption, listenOption, langOption, deviceOption, publicUrlOption});
+    parser.process(app);
+
+    if (!parser.isSet(portOption) || !parser.isSet(dataOption))
+        return fail(QStringLiteral("--port and --data are required (see --help)"));
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(QStringLiteral("--port must be a number from 0 to 65535"));
+
+    const QString listenText = parser.value(listenOption);
+    QHostAddress address(listenText);
+    if (listenText == u"localhost")
+        address = QHostAddress(QHostAddress::LocalHost);
+    if (address.isNull())
+        return fail(QStringLiteral("--listen must be an IP address, not %1").arg(listenText));
+
+    SiteOptions options;
+    options.defaultLang = parser.value(langOption);
+    options.demoDevice = parser.value(deviceOption);
+    options.publicUrl = parser.value(publicUrlOption);
+    if (!options.publicUrl.isEmpty()) {
+        const QUrl url(options.publicUrl, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") ||
+            url.host().isEmpty())
+            return fail(QStringLiteral("--public-url must be an http or https address"));
+    }
+
+    SiteServer site(parser.value(dataOption), options);
+    if (!site.isReady())
+        return fail(site.errorString());
+    if (!site.listen(address, quint16(port)))
+        return fail(site.errorString());
+
+    const QString line = QStringLiteral("vopramo-site listening on %1\n")
+                             .arg(SiteServer::listeningUrl(address, site.port()));
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return app.exec();
+}

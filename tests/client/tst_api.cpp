@@ -1,0 +1,225 @@
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "api/Api.h"
+#include "platform/Clock.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Stage.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+class TestApi : public QObject {
+    Q_OBJECT
+
+    FakeService* _fake = nullptr;
+    Stage* _stage = nullptr;
+    QStringList _resets;
+    QStringList _logs;
+
+    void advance(int ms) { Clock::advance(ms); }
+    // One tick sends the head; wait until it is on the wire.
+    void sendNext(int expectedRequests) {
+        advance(Api::TICK);
+        QTRY_COMPARE(_fake->requests().size(), expectedRequests);
+    }
+
+private slots:
+    void initTestCase() { Clock::useVirtualTime(); }
+
+    void init() {
+        resetClientState();
+        DeviceInfo::imei = QStringLiteral("device-123456");
+        _fake = new FakeService(this);
+        QVERIFY(_fake->listen());
+        AppInfo::SITE_URL = _fake->baseUrl();
+        _stage = new Stage;
+        AppInfo::setStage(_stage);
+        _resets.clear();
+        _logs.clear();
+        _stage->addEventListener(AppEvent::RESET_QUERY, nullptr, [this](const AppEvent& e) {
+            _resets << e.data().value(QStringLiteral("method")).toString();
+        });
+        _stage->addEventListener(AppEvent::TO_LOG, nullptr, [this](const AppEvent& e) {
+            _logs << e.data().value(QStringLiteral("text")).toString();
+        });
+    }
+
+    void cleanup() {
+        Api::instance()->clear();
+        AppInfo::setStage(nullptr);
+        delete _stage;
+        delete _fake;
+    }
+
+    void oneInFlightInOrder() {
+        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        QStringList handled;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { handled << "a"; });
+        Api::send(Api::METHOD_UNREAD_NOTICE, {}, [&](const QJsonObject&) { handled << "b"; });
+        QCOMPARE(_fake->requests().size(), 0); // nothing before the first tick
+        sendNext(1);
+        QCOMPARE(_fake->requests().at(0).method(), Api::METHOD_GET_RATING);
+        advance(Api::TICK * 5);
+        QTest::qWait(50);
+        QCOMPARE(_fake->requests().size(), 1); // the second waits for the first reply
+        _fake->releaseHeld(R"({"method":"get_rating","cnt":5})");
+        QTRY_COMPARE(handled, QStringList{"a"});
+        QTest::qWait(50);
+        QCOMPARE(_fake->requests().size(), 1); // and goes out only at the next tick
+        sendNext(2);
+        QCOMPARE(_fake->requests().at(1).method(), Api::METHOD_UNREAD_NOTICE);
+        _fake->releaseHeld(R"({"method":"unread_notice"})");
+        QTRY_COMPARE(handled, (QStringList{"a", "b"}));
+        advance(Api::TICK);
+        QVERIFY(!Api::instance()->ticking()); // an empty queue stops the tick
+    }
+
+    void envelopeAndEncoding() {
+        AppInfo::setUser(QJsonObject{{"id", 42}});
+        AppInfo::setLang(QStringLiteral("de"));
+        Api::send(Api::METHOD_GET_QUESTIONS,
+                  {{"imei", "forged"}, {"my_id", 7}, {"method", "other"}, {"mobile", "0"},
+                   {"trans", QVariantList{385, 261, 57}}, {"text", "a b&c+d=é?"},
+                   {"tags", QStringList{"x", "y"}}, {"from", 0}});
+        sendNext(1);
+        const auto& r = _fake->requests().at(0);
+        QCOMPARE(r.path, QStringLiteral("/mobile/api_1.2.5.php"));
+        QCOMPARE(r.value("method"), QStringLiteral("get_q"));
+        QCOMPARE(r.value("my_id"), QStringLiteral("42"));
+        QCOMPARE(r.value("lang"), QStringLiteral("de"));
+        QCOMPARE(r.value("imei"), QStringLiteral("device-123456"));
+        QCOMPARE(r.value("mobile"), QStringLiteral("1"));
+        QCOMPARE(r.value("trans"), QStringLiteral("385,261,57"));
+        QCOMPARE(r.value("tags"), QStringLiteral("x,y"));
+        QCOMPARE(r.value("text"), QStringLiteral("a b&c+d=é?"));
+        QCOMPARE(r.value("from"), QStringLiteral("0"));
+        // Each envelope field appears once, whatever the caller passed.
+        int imeis = 0;
+        for (const auto& item : r.items)
+            imeis += item.first == QLatin1String("imei");
+        QCOMPARE(imeis, 1);
+    }
+
+    void wrongReplyRestartsWatchdog_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("other method") << QByteArray(R"({"method":"get_q"})");
+        QTest::newRow("not json") << QByteArray("<html>500</html>");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("json array") << QByteArray(R"(["get_one_q"])");
+        QTest::newRow("method not text") << QByteArray(R"({"method":5})");
+    }
+    void wrongReplyRestartsWatchdog() {
+        QFETCH(QByteArray, body);
+        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        bool ran = false;
+        Api::send(Api::METHOD_GET_ONE_QUESTION, {{"id", 1}}, [&](const QJsonObject&) { ran = true; });
+        sendNext(1);
+        advance(20000);
+        _fake->releaseHeld(body);
+        QTRY_VERIFY(_logs.contains(QStringLiteral("sql: get_one_q * ") +
+                                   (body.contains("get_q") ? "get_q" : "")));
+        QVERIFY(!ran);
+        QCOMPARE(Api::instance()->queueLength(), 1);
+        // The watchdog started over when the wrong reply came.
+        advance(Api::WDT - 1);
+        QVERIFY(_resets.isEmpty());
+        advance(1);
+        QCOMPARE(_resets, QStringList{"get_one_q"});
+        QCOMPARE(Api::instance()->queueLength(), 0);
+    }
+
+    void timeoutDropsQueue_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("first") << "first" << 60000;
+        QTest::newRow("tag") << "tag" << 60000;
+        QTest::newRow("new_q") << "new_q" << 60000;
+        QTest::newRow("new_answer") << "new_answer" << 60000;
+        QTest::newRow("get_one_q") << "get_one_q" << 30000;
+        QTest::newRow("unread_notice") << "unread_notice" << 30000;
+    }
+    void timeoutDropsQueue() {
+        QFETCH(QString, method);
+        QFETCH(int, wait);
+        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        int ran = 0;
+        Api::send(method, {}, [&](const QJsonObject&) { ++ran; });
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ++ran; });
+        Api::send(Api::METHOD_NEWS, {}, [&](const QJsonObject&) { ++ran; });
+        sendNext(1);
+        advance(wait - 1); // the watchdog started with the send
+        QVERIFY2(_resets.isEmpty(), "fired early");
+        advance(1);
+        QCOMPARE(_resets, QStringList{method});
+        QCOMPARE(Api::instance()->queueLength(), 0);
+        QVERIFY(!Api::instance()->ticking());
+        // The late reply of the dropped request changes nothing.
+        _fake->releaseHeld(QByteArray("{\"method\":\"") + method.toLatin1() + "\"}");
+        QTest::qWait(100);
+        QCOMPARE(ran, 0);
+        advance(Api::TICK * 3);
+        QCOMPARE(_fake->requests().size(), 1);
+        // The next send starts the tick again.
+        _fake->setScript({});
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ++ran; });
+        sendNext(2);
+        QTRY_COMPARE(ran, 1);
+    }
+
+    void logLeavesOutTransAndMasksSecrets() {
+        Api::send(Api::METHOD_CONFIRM_AUTH_CODE, {{"code", "987654"}, {"trans", "1,2,3"}});
+        sendNext(1);
+        QVERIFY(_logs.contains(QStringLiteral("method: confirm_auth_code")));
+        QVERIFY(_logs.contains(QStringLiteral("mobile: 1")));
+        for (const QString& line : std::as_const(_logs)) {
+            QVERIFY2(!line.startsWith(QLatin1String("trans")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("987654")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("device-123456")), qPrintable(line));
+        }
+        QCOMPARE(_fake->requests().at(0).value("code"), QStringLiteral("987654"));
+    }
+
+    void releasedOwnerHandlerNeverRuns() {
+        auto* page = new QObject;
+        bool ran = false;
+        bool laterRan = false;
+        Api::send(Api::METHOD_GET_ONE_QUESTION, {}, [&](const QJsonObject&) { ran = true; }, page);
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { laterRan = true; });
+        delete page;
+        sendNext(1);
+        sendNext(2);
+        QTRY_VERIFY(laterRan);
+        QVERIFY(!ran);
+    }
+
+    void handlerQueuesBehindWaitingRequests() {
+        QStringList order;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) {
+            order << "rating";
+            Api::send(Api::METHOD_NEWS, {}, [&](const QJsonObject&) { order << "news"; });
+        });
+        Api::send(Api::METHOD_UNREAD_NOTICE, {}, [&](const QJsonObject&) { order << "unread"; });
+        for (int i = 1; i <= 3; ++i) {
+            sendNext(i);
+            QTRY_COMPARE(order.size(), i);
+        }
+        QCOMPARE(order, (QStringList{"rating", "unread", "news"}));
+    }
+
+    void siteDownEndsThroughWatchdog() {
+        AppInfo::SITE_URL = QStringLiteral("http://127.0.0.1:1/");
+        bool ran = false;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ran = true; });
+        advance(Api::TICK);
+        QTRY_VERIFY(std::any_of(_logs.begin(), _logs.end(),
+                                [](const QString& l) { return l.startsWith("sql: get_rating"); }));
+        advance(Api::WDT);
+        QCOMPARE(_resets, QStringList{"get_rating"});
+        QVERIFY(!ran);
+    }
+};
+
+QTEST_MAIN(TestApi)
+#include "tst_api.moc"

@@ -1,0 +1,163 @@
+#pragma once
+
+// Helpers shared by the site suites: HTTP calls against an in-process SiteServer, driven by
+// a local event loop because the server answers on the same thread.
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace SiteTestKit {
+
+using Params = QList<QPair<QString, QString>>;
+
+struct HttpResult {
+    bool answered = false; // a complete HTTP response came back
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// A guard against a hung server, not a timing check: any real answer comes far sooner.
+constexpr int GUARD_MS = 20000;
+
+inline HttpResult httpGet(const QUrl& url) {
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(GUARD_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.answered = reply->isFinished() && status.isValid();
+    result.status = status.toInt();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.body = reply->readAll();
+    reply->abort();
+    delete reply;
+    return result;
+}
+
+// The form-encoded query of the service: every byte outside the unreserved set is %XX,
+// "+" included, as a careful client sends it.
+inline QByteArray formEncode(const Params& params) {
+    QByteArray query;
+    for (const auto& [name, value] : params) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return query;
+}
+
+inline QUrl serviceUrl(const QUrl& base, const Params& params) {
+    QUrl url = base.resolved(QUrl(QStringLiteral("mobile/api_1.2.5.php")));
+    url.setQuery(QString::fromLatin1(formEncode(params)));
+    return url;
+}
+
+// The envelope the client adds to every call, before the call's own parameters.
+inline Params envelope(const QString& method, const QString& device, const QString& myId) {
+    return {{QStringLiteral("method"), method},
+            {QStringLiteral("my_id"), myId},
+            {QStringLiteral("lang"), QStringLiteral("ru")},
+            {QStringLiteral("imei"), device},
+            {QStringLiteral("mobile"), QStringLiteral("1")}};
+}
+
+// The reply as a JSON object; an empty object when the body is not one.
+inline QJsonObject callService(const QUrl& base, const Params& params, HttpResult* raw = nullptr) {
+    const HttpResult result = httpGet(serviceUrl(base, params));
+    if (raw)
+        *raw = result;
+    return QJsonDocument::fromJson(result.body).object();
+}
+
+inline QJsonObject call(const QUrl& base, const QString& method, const QString& device,
+                        const QString& myId, const Params& more = {}) {
+    return callService(base, envelope(method, device, myId) + more);
+}
+
+// Sends the request target exactly as given (no client-side clean-up of "..") and reads one
+// response.
+inline HttpResult rawGet(quint16 port, const QByteArray& target) {
+    QTcpSocket socket;
+    QByteArray data;
+    HttpResult result;
+    QEventLoop loop;
+    auto complete = [&] {
+        const int end = data.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        qsizetype length = 0;
+        for (const QByteArray& line : data.left(end).split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (l.toLower().startsWith("content-length:"))
+                length = l.mid(15).trimmed().toLongLong();
+        }
+        return data.size() >= end + 4 + length;
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, [&] {
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        data += socket.readAll();
+        if (complete())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(GUARD_MS, &loop, &QEventLoop::quit);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    socket.abort();
+
+    const int end = data.indexOf("\r\n\r\n");
+    if (end < 0 || !data.startsWith("HTTP/1."))
+        return result;
+    const QList<QByteArray> statusLine = data.left(data.indexOf("\r\n")).split(' ');
+    result.answered = statusLine.size() >= 2;
+    result.status = statusLine.value(1).toInt();
+    for (const QByteArray& line : data.left(end).split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.toLower().startsWith("content-type:"))
+            result.contentType = l.mid(13).trimmed();
+    }
+    result.body = data.mid(end + 4);
+    return result;
+}
+
+// The word ids the client asks for at start-up, in its order.
+inline QList<int> startupWordIds() {
+    return {385, 261, 57,  321, 237, 320, 389, 148, 255, 28,  29,  30,  31,  32,  75,  86,  390,
+            391, 392, 260, 393, 394, 395, 396, 230, 187, 204, 199, 196, 200, 399, 400, 54,  401,
+            402, 24,  403, 404, 346, 405, 406, 407, 408, 409, 410, 290, 411, 412, 108, 413, 179,
+            238, 327, 328, 197, 198, 107, 11,  111, 104, 105, 414, 145, 415, 416, 90,  417, 1,
+            418, 419, 421, 422, 201, 202, 203, 431, 432, 433, 434, 440, 441, 9,   443, 444, 445,
+            428, 446, 447, 449, 450, 451, 314, 286, 333, 453, 454, 455, 456};
+}
+
+inline QString joinIds(const QList<int>& ids) {
+    QStringList texts;
+    for (const int id : ids)
+        texts << QString::number(id);
+    return texts.join(u',');
+}
+
+// For failure messages.
+inline QByteArray jsonText(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+const QString demoDevice = QStringLiteral("vopramo-demo-device");
+
+} // namespace SiteTestKit
