@@ -49,6 +49,9 @@ void Clock::advance(qint64 ms) {
     if (!g_virtual)
         return;
     const qint64 target = g_virtualNow + ms;
+    // Qt registers newly started animations through a queued call: let that happen now, so
+    // they start at the current time rather than after the time moved on.
+    QCoreApplication::sendPostedEvents();
     for (;;) {
         Timer* next = nullptr;
         for (Timer* t : std::as_const(g_timers)) {

@@ -7,6 +7,7 @@
 #include "Header.h"
 #include "LogPanel.h"
 #include "MainView.h"
+#include "NotificationManager.h"
 #include "Menu.h"
 #include "PageManager.h"
 #include "SmileLoader.h"
@@ -107,6 +108,7 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _content = new Layer;
     _content->setZValue(1);
     _content->setParentItem(_stage);
+    _notices = new NotificationManager(this);
     // 11.
     _toast = new Toast;
     _toast->setParentItem(_stage);
@@ -423,8 +425,20 @@ void Main::tmrComplete() {
     Api::send(Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
 }
 
-void Main::setUnreadNotice(const QJsonObject&) {
-    // The badges and the system notification come with the side menu.
+void Main::setUnreadNotice(const QJsonObject& reply) {
+    if (!_menu)
+        return;
+    // A count that is missing or not a number leaves what the menu shows.
+    const int A = _menu->unreadAnswer();
+    const int C = _menu->unreadComment();
+    const int a = int(Json::toInt(reply.value(QStringLiteral("cnt_answer")), A));
+    const int c = int(Json::toInt(reply.value(QStringLiteral("cnt_comment")), C));
+    if ((A > 0 && a == 0) || (C > 0 && c == 0))
+        _notices->hideNotice();
+    if (a > A || c > C)
+        _notices->showNotice();
+    _menu->setUnreadAnswer(a);
+    _menu->setUnreadComment(c);
 }
 
 void Main::showToast(const QString& text, int time) {
@@ -440,5 +454,6 @@ void Main::remoteToast(const AppEvent& e) {
 
 void Main::deactivate(const AppEvent&) {
     hideMenu(false);
+    _notices->hideAll(true);
     QCoreApplication::quit();
 }

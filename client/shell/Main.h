@@ -10,6 +10,7 @@ class Header;
 class LogPanel;
 class MainView;
 class Menu;
+class NotificationManager;
 class PageManager;
 class QGraphicsObject;
 class QGraphicsRectItem;
@@ -42,6 +43,7 @@ public:
     Menu* menu() const { return _menu; }
     Toast* toast() const { return _toast; }
     LogPanel* logPanel() const { return _log; }
+    NotificationManager* notifications() const { return _notices; }
     QGraphicsObject* contentLayer() const { return _content; }
     bool menuOpen() const { return _menuOpen; }
     // The route funcFirst took: "auth_soc", "add_data" or "main"; empty until then.
@@ -61,6 +63,9 @@ public:
     void showToast(const QString& text, int time = 3);
 
     void tmrComplete();
+    // Handles a key press; true when the key is consumed (its system action suppressed).
+    bool keyManage(QKeyEvent* event);
+    void setUnreadNotice(const QJsonObject& reply);
 
 signals:
     // funcFirst has stored the reply and opened the first page.
@@ -75,8 +80,6 @@ private:
     void updateMenu(const AppEvent& e);
     void remoteToast(const AppEvent& e);
     void deactivate(const AppEvent& e);
-    bool keyManage(QKeyEvent* event);
-    void setUnreadNotice(const QJsonObject& reply);
     void moveMenu(double menuX, double shellX, int ms);
 
     QGraphicsScene* _scene = nullptr;
@@ -91,6 +94,7 @@ private:
     LogPanel* _log = nullptr;
     PageManager* _pages = nullptr;
     SmileLoader* _smiles = nullptr;
+    NotificationManager* _notices = nullptr;
     Timer* _poll = nullptr;
     bool _menuOpen = false;
     QString _headerTitle;

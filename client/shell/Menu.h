@@ -13,7 +13,16 @@ public:
     double width() const;
     void changeLang() {}
 
+    // Unread counts of the badges at the member's questions and answers.
+    int unreadAnswer() const { return _unreadAnswer; }
+    void setUnreadAnswer(int n) { _unreadAnswer = n; }
+    int unreadComment() const { return _unreadComment; }
+    void setUnreadComment(int n) { _unreadComment = n; }
+
 protected:
+    int _unreadAnswer = 0;
+    int _unreadComment = 0;
+
     void init() override;
     void rotate(const AppEvent& event = AppEvent()) override;
 };

@@ -1,0 +1,153 @@
+#include "DesktopNotifier.h"
+
+#include "Log.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QSet>
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage call(const QString& method) {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+} // namespace
+
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    _connected = bus.isConnected();
+    if (!_connected)
+        return;
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onClosed(uint, uint)));
+}
+
+bool DesktopNotifier::available() const { return _connected; }
+
+void DesktopNotifier::ensureCapabilities() {
+    if (_capsAsked || !_connected)
+        return;
+    _capsAsked = true;
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")), 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError()) {
+            qCDebug(lcVopramo) << "notification server:" << reply.error().message();
+            _capsAsked = false; // a server may appear later; ask again next time
+            _pending.clear();
+            return;
+        }
+        _caps = reply.value();
+        _capsKnown = true;
+        const auto pending = _pending;
+        _pending.clear();
+        for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+            send(it.key(), it.value());
+    });
+}
+
+void DesktopNotifier::post(const QString& code, const Notice& notice) {
+    if (!_connected)
+        return;
+    _cancelled.remove(code);
+    if (!_capsKnown) {
+        _pending.insert(code, notice);
+        ensureCapabilities();
+        return;
+    }
+    send(code, notice);
+}
+
+void DesktopNotifier::send(const QString& code, const Notice& notice) {
+    const bool markup = _caps.contains(QStringLiteral("body-markup"));
+    // A server that reads markup would take our texts as markup: escape them there.
+    const QString body = markup ? notice.body.toHtmlEscaped() : notice.body;
+    QStringList actions;
+    if (_caps.contains(QStringLiteral("actions")))
+        actions << QStringLiteral("default") << notice.ticker;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vopramo"));
+    // Phone shells give haptic feedback for incoming-message notices.
+    if (notice.vibrate)
+        hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
+    hints.insert(QStringLiteral("x-vopramo-ticker"), notice.ticker);
+    QDBusMessage msg = call(QStringLiteral("Notify"));
+    msg << QStringLiteral("Vopramo") << _ids.value(code, 0u) << notice.icon << notice.title << body
+        << actions << hints << int(-1);
+    _inFlight[code] += 1;
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(msg, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, code](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (--_inFlight[code] <= 0)
+            _inFlight.remove(code);
+        QDBusPendingReply<uint> reply = *w;
+        if (reply.isError())
+            return;
+        const uint id = reply.value();
+        if (_cancelled.contains(code)) {
+            // Withdrawn while it was being posted: take it back now.
+            QDBusMessage close = call(QStringLiteral("CloseNotification"));
+            close << id;
+            QDBusConnection::sessionBus().asyncCall(close, 5000);
+            if (!_inFlight.contains(code))
+                _cancelled.remove(code);
+            return;
+        }
+        _ids.insert(code, id);
+    });
+}
+
+void DesktopNotifier::cancel(const QString& code, bool wait) {
+    _pending.remove(code);
+    if (_inFlight.contains(code))
+        _cancelled.insert(code);
+    const auto it = _ids.find(code);
+    if (it == _ids.end())
+        return;
+    QDBusMessage close = call(QStringLiteral("CloseNotification"));
+    close << it.value();
+    _ids.erase(it);
+    if (wait)
+        QDBusConnection::sessionBus().call(close, QDBus::Block, 1000);
+    else
+        QDBusConnection::sessionBus().asyncCall(close, 5000);
+}
+
+void DesktopNotifier::cancelAll(bool wait) {
+    const QStringList codes = _ids.keys() + _pending.keys() + _inFlight.keys();
+    for (const QString& code : codes)
+        cancel(code, wait);
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& action) {
+    if (action != QLatin1String("default"))
+        return;
+    // Only our own notices: the signal is broadcast for every application's.
+    for (auto it = _ids.constBegin(); it != _ids.constEnd(); ++it) {
+        if (it.value() == id) {
+            emit activated(it.key());
+            return;
+        }
+    }
+}
+
+void DesktopNotifier::onClosed(uint id, uint) {
+    for (auto it = _ids.begin(); it != _ids.end(); ++it) {
+        if (it.value() == id) {
+            _ids.erase(it);
+            return;
+        }
+    }
+}

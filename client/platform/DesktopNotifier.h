@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+// Thin layer over the freedesktop notification service (org.freedesktop.Notifications on
+// the session bus), which Linux desktops and phone shells (Phosh, Plasma Mobile) provide.
+// Calls are asynchronous so a slow or absent server never blocks the interface. With no
+// session bus, or no server on it, nothing is posted and nothing fails.
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+public:
+    struct Notice {
+        QString ticker;
+        QString title;
+        QString body;
+        QString icon;
+        bool vibrate = false;
+    };
+
+    explicit DesktopNotifier(QObject* parent = nullptr);
+
+    bool available() const;
+    // Posts the notice under `code`, replacing one already posted under the same code.
+    void post(const QString& code, const Notice& notice);
+    // `wait`: block (briefly) until the server has the request; for the exit path, where
+    // an asynchronous call would die with the process.
+    void cancel(const QString& code, bool wait = false);
+    void cancelAll(bool wait = false);
+    bool isPosted(const QString& code) const { return _ids.contains(code) || _pending.contains(code); }
+
+signals:
+    // The member tapped the notice posted under `code`.
+    void activated(const QString& code);
+
+private slots:
+    void onActionInvoked(uint id, const QString& action);
+    void onClosed(uint id, uint reason);
+
+private:
+    void ensureCapabilities();
+    void send(const QString& code, const Notice& notice);
+
+    bool _connected = false;
+    bool _capsKnown = false;
+    bool _capsAsked = false;
+    QStringList _caps;
+    QHash<QString, uint> _ids;         // code → server id of the posted notice
+    QHash<QString, Notice> _pending;   // posted before the capabilities were known
+    QHash<QString, int> _inFlight;     // Notify calls without a reply yet, per code
+    QSet<QString> _cancelled;          // cancelled while a Notify call was in flight
+};

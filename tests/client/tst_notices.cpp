@@ -1,0 +1,151 @@
+#include "DBusSession.h"
+#include "FakeNotificationServer.h"
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "api/Api.h"
+#include "platform/Clock.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/Main.h"
+#include "shell/Menu.h"
+#include "shell/NotificationManager.h"
+#include "shell/Stage.h"
+#include "ui/Fonts.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+#include <memory>
+
+// Unread counts and the system notification, over a real (private) session bus with a
+// notification server of the test's own.
+class TestNotices : public QObject {
+    Q_OBJECT
+
+    DBusSession _bus;
+    FakeService* _fake = nullptr;
+    std::unique_ptr<Main> _main;
+    FakeNotificationServer* _server = nullptr;
+
+    void startSignedIn(const QStringList& caps) {
+        resetClientState();
+        _server = new FakeNotificationServer(caps, this);
+        QVERIFY(_server->start(_bus.address()));
+        _fake = new FakeService(this);
+        QVERIFY(_fake->listen());
+        AppInfo::SITE_URL = _fake->baseUrl();
+        _fake->setScript([](const FakeService::Request& r) {
+            if (r.method() == "first")
+                return FakeService::json(R"({"method":"first","user":{"id":3,"email":"a@b","sex":2,"bd":"1991-01-01","lang":"en"},
+                    "trans":{"440":{"en":"New <b>answers</b> & more"},"441":{"en":"Tap to see them"}}})");
+            return FakeService::json(FakeService::echo(r));
+        });
+        _main = std::make_unique<Main>(QSize(360, 640));
+        Clock::advance(Api::TICK);
+        QTRY_VERIFY(!_main->firstRoute().isEmpty());
+    }
+    void counts(const QByteArray& reply) {
+        _main->setUnreadNotice(QJsonDocument::fromJson(reply).object());
+    }
+
+private slots:
+    void initTestCase() {
+        Clock::useVirtualTime();
+        Fonts::install();
+        QVERIFY2(_bus.start(), "dbus-daemon did not start");
+    }
+
+    void cleanup() {
+        _main.reset();
+        delete _fake;
+        delete _server;
+        _server = nullptr;
+        QTest::qWait(50);
+    }
+
+    void countChanges() {
+        startSignedIn({"actions", "body"});
+        // 0,0 → 2,0: posted, the answer badge shows 2.
+        counts(R"({"cnt_answer":2,"cnt_comment":0})");
+        QTRY_COMPARE(_server->posted.size(), 1);
+        QCOMPARE(_server->shown.size(), 1);
+        QCOMPARE(_main->menu()->unreadAnswer(), 2);
+        const auto& p = _server->posted.first();
+        QCOMPARE(p.summary, QStringLiteral("VOPRAMO"));
+        QCOMPARE(p.body, QStringLiteral("Tap to see them"));
+        QCOMPARE(p.hints.value("category").toString(), QStringLiteral("im.received"));
+        QVERIFY(p.actions.contains("default"));
+        // The same again: nothing new.
+        counts(R"({"cnt_answer":"2","cnt_comment":0})");
+        QTest::qWait(100);
+        QCOMPARE(_server->posted.size(), 1);
+        // Counts that are missing or junk leave the badges as they were.
+        counts(R"({"cnt_comment":"many"})");
+        QCOMPARE(_main->menu()->unreadAnswer(), 2);
+        QCOMPARE(_main->menu()->unreadComment(), 0);
+        // 2,0 → 1,0: neither posted nor withdrawn.
+        counts(R"({"cnt_answer":1,"cnt_comment":0})");
+        QTest::qWait(100);
+        QCOMPARE(_server->posted.size(), 1);
+        QVERIFY(_server->closed.isEmpty());
+        QCOMPARE(_main->menu()->unreadAnswer(), 1);
+        // → 0,0: withdrawn.
+        counts(R"({"cnt_answer":0,"cnt_comment":0})");
+        QTRY_COMPARE(_server->closed.size(), 1);
+        QVERIFY(_server->shown.isEmpty());
+        // 2,1 → 0,3: withdrawn and posted again.
+        counts(R"({"cnt_answer":2,"cnt_comment":1})");
+        QTRY_COMPARE(_server->shown.size(), 1);
+        const int postedBefore = _server->posted.size();
+        counts(R"({"cnt_answer":0,"cnt_comment":3})");
+        QTRY_COMPARE(_server->posted.size(), postedBefore + 1);
+        QTRY_COMPARE(_server->closed.size(), 2);
+        QCOMPARE(_server->shown.size(), 1);
+        QCOMPARE(_main->menu()->unreadComment(), 3);
+    }
+
+    void tapOpensTheMenu() {
+        startSignedIn({"actions"});
+        QString opened;
+        AppInfo::stage()->addEventListener(AppEvent::OPEN_CLOSE_MENU, nullptr, [&](const AppEvent& e) {
+            opened = e.data().value("position").toString();
+        });
+        counts(R"({"cnt_answer":0,"cnt_comment":4})");
+        QTRY_COMPARE(_server->shown.size(), 1);
+        QTRY_VERIFY(_main->notifications()->isShown());
+        _server->tap(_server->shown.first() + 100); // somebody else's notice
+        QTest::qWait(100);
+        QVERIFY(opened.isEmpty());
+        _server->tap(_server->shown.first());
+        QTRY_COMPARE(opened, QStringLiteral("open"));
+        QTRY_VERIFY(_server->shown.isEmpty()); // withdrawn on the tap
+        QTRY_VERIFY(_main->menuOpen());
+    }
+
+    void serverWithoutActionsOrWithMarkup() {
+        startSignedIn({"body-markup"});
+        counts(R"({"cnt_answer":1})");
+        QTRY_COMPARE(_server->posted.size(), 1);
+        QVERIFY(_server->posted.first().actions.isEmpty());
+        QCOMPARE(_server->posted.first().hints.value("x-vopramo-ticker").toString(),
+                 QStringLiteral("New <b>answers</b> & more"));
+        // The body is text: a markup server gets it escaped.
+        AppInfo::newWord(441, QJsonObject{{"en", "<i>x</i> & y"}});
+        counts(R"({"cnt_answer":0})");
+        counts(R"({"cnt_answer":5})");
+        QTRY_COMPARE(_server->posted.size(), 2);
+        QCOMPARE(_server->posted.last().body, QStringLiteral("&lt;i&gt;x&lt;/i&gt; &amp; y"));
+    }
+
+    void exitWithdrawsEverything() {
+        startSignedIn({"actions"});
+        counts(R"({"cnt_answer":1})");
+        QTRY_COMPARE(_server->shown.size(), 1);
+        QTRY_VERIFY(_main->notifications()->isShown());
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::EXIT));
+        // The withdrawal was made before the call returned.
+        QTRY_VERIFY(_server->shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNotices)
+#include "tst_notices.moc"

@@ -1,0 +1,307 @@
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "api/Api.h"
+#include "platform/Clock.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/Const.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Header.h"
+#include "shell/Main.h"
+#include "shell/MainView.h"
+#include "shell/PageManager.h"
+#include "shell/Stage.h"
+#include "shell/Toast.h"
+#include "ui/Fonts.h"
+#include "ui/LoaderCircle.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+#include <memory>
+
+// Page manager, back key, timed-out requests, toasts and the header title, on a client
+// that has had its start-up reply.
+class TestPages : public QObject {
+    Q_OBJECT
+
+    FakeService* _fake = nullptr;
+    std::unique_ptr<Main> _main;
+
+    void startSignedIn() {
+        resetClientState();
+        _fake = new FakeService(this);
+        QVERIFY(_fake->listen());
+        AppInfo::SITE_URL = _fake->baseUrl();
+        QJsonObject trans;
+        for (int id : Main::firstWordIds())
+            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
+        const QByteArray first =
+            QJsonDocument(QJsonObject{{"method", "first"},
+                                      {"user", QJsonObject{{"id", 3}, {"email", "a@b"}, {"sex", 1},
+                                                           {"bd", "1990-01-01"}, {"lang", "en"}}},
+                                      {"trans", trans}})
+                .toJson();
+        _fake->setScript([first](const FakeService::Request& r) {
+            if (r.method() == "first")
+                return FakeService::json(first);
+            return FakeService::hold();
+        });
+        _main = std::make_unique<Main>(QSize(360, 640));
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+    }
+    void go(const QString& page, const QVariantMap& params = {}) {
+        QVariantMap data = params;
+        data.insert("page", page);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE, data));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void back() { go(Const::PAGE_BACK); }
+    SimplePage* current() { return _main->pages()->currentPage(); }
+    QString title() { return _main->headerTitle(); }
+
+private slots:
+    void initTestCase() {
+        Clock::useVirtualTime();
+        Fonts::install();
+    }
+    void init() { startSignedIn(); }
+    void cleanup() {
+        _main.reset();
+        delete _fake;
+    }
+
+    void sameKindTwiceKeepsOneEntry() {
+        QPointer<SimplePage> first = current();
+        go("main", {{"type", 29}});
+        QPointer<SimplePage> polls = current();
+        go("main", {{"type", 29}});
+        QVERIFY(polls.isNull());
+        QCOMPARE(_main->pages()->historySize(), 2);
+        QCOMPARE(title(), QStringLiteral("w29"));
+        back();
+        QCOMPARE(current(), first.data());
+        QCOMPARE(title(), QStringLiteral("w28"));
+    }
+
+    void pageReopeningItself() {
+        SimplePage* feed = current();
+        go("ques", {{"id", 7}});
+        QPointer<SimplePage> q1 = current();
+        go("ques", {{"id", 7}});
+        QVERIFY(q1.isNull());
+        QCOMPARE(_main->pages()->historySize(), 2);
+        back();
+        QCOMPARE(current(), feed);
+    }
+
+    void backOnTheOnlyPageStays() {
+        SimplePage* feed = current();
+        back();
+        QCOMPARE(current(), feed);
+        QVERIFY(feed->isVisible());
+        QCOMPARE(_main->pages()->historySize(), 1);
+    }
+
+    void backWithEmptyHistoryOpensFreshFeed() {
+        _main->pages()->clearHistoryOfPages();
+        go("auth_soc");
+        QVERIFY(!AppInfo::hdrShow());
+        back();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QCOMPARE(title(), QStringLiteral("w28"));
+        QVERIFY(AppInfo::hdrShow());
+    }
+
+    void settingsThenBack() {
+        SimplePage* feed = current();
+        go("config");
+        QPointer<SimplePage> config = current();
+        QCOMPARE(title(), QStringLiteral("w393"));
+        QCOMPARE(_main->pages()->historySize(), 1);
+        back();
+        QCOMPARE(current(), feed);
+        QVERIFY(config.isNull());
+    }
+
+    void feedQuestionProfileQuestionsAndThreeBacks() {
+        SimplePage* feed = current();
+        go("ques", {{"id", 1}});
+        SimplePage* question = current();
+        go("user", {{"id", 9}});
+        SimplePage* profile = current();
+        go("main", {{"type", "user_q_on_id"}, {"id", 9}, {"name", "Bo"}});
+        QCOMPARE(title(), QStringLiteral("w107: Bo"));
+        QCOMPARE(_main->pages()->historySize(), 4);
+        back();
+        QCOMPARE(current(), profile);
+        QCOMPARE(title(), QStringLiteral("w238"));
+        back();
+        QCOMPARE(current(), question);
+        back();
+        QCOMPARE(current(), feed);
+        QVERIFY(feed->isVisible());
+    }
+
+    void languageChangeLeavesOnlyTheNewFeed() {
+        go("ques", {{"id", 1}});
+        go("config");
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", Const::BTN_CHANGE_LANGUE}}));
+        go("main");
+        SimplePage* feed = current();
+        QCOMPARE(_main->pages()->historySize(), 1);
+        back();
+        QCOMPARE(current(), feed);
+    }
+
+    void titles_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("tag feed") << "main" << QVariantMap{{"type", 404}, {"id", 2}, {"text", "qt"}} << "w404: qt";
+        QTest::newRow("search") << "main" << QVariantMap{{"type", 255}, {"text", " a b "}} << "w255:  a b ";
+        QTest::newRow("answers of") << "main" << QVariantMap{{"type", "user_a_on_id"}, {"name", "Al"}} << "w11: Al";
+        QTest::newRow("other kind") << "main" << QVariantMap{{"type", 401}} << "w401";
+        QTest::newRow("own list") << "users_list" << QVariantMap{{"id", 3}, {"type", 104}, {"name", "Me"}} << "w104";
+        QTest::newRow("other list") << "users_list" << QVariantMap{{"id", 8}, {"type", 105}, {"name", "Bo"}} << "w105: Bo";
+        QTest::newRow("tags") << "tag" << QVariantMap{} << "w346";
+        QTest::newRow("tag on id") << "tag" << QVariantMap{{"type", "tag_on_id"}, {"name", "Bo"}} << "w346: Bo";
+        QTest::newRow("fav tags") << "tag" << QVariantMap{{"type", 406}} << "w406";
+        QTest::newRow("news") << "news" << QVariantMap{} << "w1";
+        QTest::newRow("new question") << "nques" << QVariantMap{} << "w261";
+        QTest::newRow("code sign-in keeps") << "auth" << QVariantMap{} << "w28";
+        QTest::newRow("unknown page keeps") << "nowhere" << QVariantMap{} << "w28";
+    }
+    void titles() {
+        QFETCH(QString, page);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, title);
+        go(page, params);
+        QCOMPARE(this->title(), title);
+        QCOMPARE(_main->pages()->currentName(), page);
+    }
+
+    void backKeyRules() {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        // Menu open: the back key closes it and does nothing else.
+        SimplePage* feed = current();
+        go("ques", {{"id", 1}});
+        _main->showMenu(false);
+        QVERIFY(_main->keyManage(&esc));
+        QVERIFY(!_main->menuOpen());
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+        // Alt+Left is a back key too.
+        QVERIFY(_main->keyManage(&altLeft));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(current(), feed);
+        // Profile completion: consumed, nothing else.
+        go("add_data");
+        QVERIFY(_main->keyManage(&esc));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_ADD_DATA);
+        // Other keys: consumed in portrait with no soft keyboard, left alone in landscape.
+        QVERIFY(_main->keyManage(&letter));
+        _main->view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::aspectRatio, Const::LANDSCAPE);
+        QVERIFY(!_main->keyManage(&letter));
+    }
+
+    void timedOutRequests_data() {
+        QTest::addColumn<QString>("onPage");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("feed") << "main" << "get_q" << "w421" << "fresh main";
+        QTest::newRow("profile") << "user" << "user_info" << "w421" << "back";
+        QTest::newRow("unread") << "user" << "unread_notice" << "" << "stay";
+    }
+    void timedOutRequests() {
+        QFETCH(QString, onPage);
+        QFETCH(QString, method);
+        QFETCH(QString, toast);
+        QFETCH(QString, after);
+        SimplePage* feed = current();
+        if (onPage != "main")
+            go(onPage, {{"id", 4}});
+        SimplePage* page = current();
+        Api::send(method);
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_fake->requestsFor(method).size(), 1);
+        Clock::advance(Api::WDT);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(_main->toast()->isShowing(), !toast.isEmpty());
+        if (!toast.isEmpty())
+            QCOMPARE(_main->toast()->text(), toast);
+        if (after == "fresh main") {
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+            QVERIFY(current() != feed);
+            QCOMPARE(_main->pages()->historySize(), 1);
+        } else if (after == "back") {
+            QCOMPARE(current(), feed);
+        } else {
+            QCOMPARE(current(), page);
+        }
+    }
+
+    void toastTimes() {
+        auto toastFor = [this](const QVariantMap& data) {
+            AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::TOAST, data));
+            Clock::advance(5400);
+            const bool shownBefore = _main->toast()->isShowing();
+            Clock::advance(200);
+            return shownBefore && !_main->toast()->isShowing();
+        };
+        QVERIFY(toastFor({{"text", "hi"}}));
+        QVERIFY(toastFor({{"text", "hi"}, {"time", 3}}));
+        // A new toast starts over with its own text.
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::TOAST, {{"text", "one"}}));
+        Clock::advance(4000);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::TOAST, {{"text", "two"}, {"time", 1}}));
+        QCOMPARE(_main->toast()->text(), QStringLiteral("two"));
+        QCOMPARE(_main->toast()->opacity(), 0.0);
+        Clock::advance(3400);
+        QVERIFY(_main->toast()->isShowing());
+        Clock::advance(200);
+        QVERIFY(!_main->toast()->isShowing());
+    }
+
+    void toastFollowsResize() {
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::TOAST, {{"text", "hi"}}));
+        _main->view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
+        Toast* t = _main->toast();
+        const double w = t->mapRectToScene(t->boundingRect() | t->childrenBoundingRect()).width();
+        QCOMPARE(qRound(t->x() * 2 + w), 640);
+        QCOMPARE(t->y(), 360 / 1.5);
+    }
+
+    void headerTitleScrolling() {
+        Header* h = _main->header();
+        const QString longTitle = QString(60, QLatin1Char('W'));
+        // Fits: never moves.
+        h->setTitle("Short");
+        Clock::advance(10000);
+        QVERIFY(!h->isTitleScrolling());
+        QCOMPARE(h->titleX(), h->titleRoomLeft());
+        // Long: starts 1 s later and slides to and fro.
+        h->setTitle(longTitle);
+        Clock::advance(999);
+        QCOMPARE(h->titleX(), h->titleRoomLeft());
+        Clock::advance(501);
+        QVERIFY(h->isTitleScrolling());
+        QVERIFY(h->titleX() < h->titleRoomLeft());
+        Clock::advance(500 + 3000 + 1000); // end, wait, back
+        QCOMPARE(h->titleX(), h->titleRoomLeft());
+        // Long replaced within the second by a short one: stays still.
+        h->setTitle(longTitle);
+        Clock::advance(600);
+        h->setTitle("Short");
+        Clock::advance(5000);
+        QVERIFY(!h->isTitleScrolling());
+        QCOMPARE(h->titleX(), h->titleRoomLeft());
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
