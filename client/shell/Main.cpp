@@ -2,6 +2,7 @@
 
 #include "AppEvent.h"
 #include "AppInfo.h"
+#include "DragStrip.h"
 #include "Const.h"
 #include "DeviceInfo.h"
 #include "Header.h"
@@ -28,6 +29,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QParallelAnimationGroup>
+#include <QPointer>
 #include <QPen>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -79,10 +81,10 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
         _log->setParentItem(_stage);
     }
     // 7. The drag strip is invisible but still takes touches.
-    _dragStrip = new QGraphicsRectItem(0, 0, 10, 10);
-    _dragStrip->setPen(Qt::NoPen);
-    _dragStrip->setBrush(Qt::NoBrush);
+    _dragStrip = new DragStrip;
     _dragStrip->setZValue(4);
+    connect(_dragStrip, &DragStrip::dragMoved, this, &Main::dragMoved);
+    connect(_dragStrip, &DragStrip::dragEnded, this, &Main::dragEnded);
     _bg = new QGraphicsRectItem(_stage);
     _bg->setBrush(Qt::white);
     _bg->setPen(Qt::NoPen);
@@ -170,8 +172,8 @@ void Main::resizer() {
     _stage->dispatchEvent(AppEvent(AppEvent::ROTATE, {{QStringLiteral("rotateDevice"), true}}));
     hideMenu(false);
     if (_hdr) {
-        _dragStrip->setRect(0, 0, DeviceInfo::screenWidth * 0.05,
-                            qMax(0.0, DeviceInfo::screenHeight - AppInfo::hdrHeight() - 100));
+        _dragStrip->setSize(DeviceInfo::screenWidth * 0.05,
+                            DeviceInfo::screenHeight - AppInfo::hdrHeight() - 100);
         _dragStrip->setY(AppInfo::hdrHeight());
     }
     qCInfo(lcVopramo) << "Change screen size to: " << area.width() << "x" << area.height();
@@ -358,17 +360,23 @@ void Main::setHeaderTitle(const QString& title) {
 
 QString Main::headerTitle() const { return _hdr ? _hdr->title() : _headerTitle; }
 
-void Main::moveMenu(double menuX, double shellX, int ms) {
+void Main::moveMenu(double menuX, double shellX, int ms, bool moveStrip) {
     QList<QGraphicsObject*> shell = {_content, _hdr};
+    if (_menuAnim) {
+        _menuAnim->stop();
+        delete _menuAnim;
+    }
     if (ms <= 0) {
         _menu->setX(menuX);
         for (QGraphicsObject* o : shell)
             if (o)
                 o->setX(shellX);
-        _dragStrip->setX(shellX);
+        if (moveStrip)
+            _dragStrip->setX(shellX);
         return;
     }
     auto* group = new QParallelAnimationGroup(this);
+    _menuAnim = group;
     auto add = [&](QObject* target, double to) {
         auto* a = new QPropertyAnimation(target, "x");
         a->setDuration(ms);
@@ -379,8 +387,37 @@ void Main::moveMenu(double menuX, double shellX, int ms) {
     for (QGraphicsObject* o : shell)
         if (o)
             add(o, shellX);
-    _dragStrip->setX(shellX);
+    if (moveStrip)
+        _dragStrip->setX(shellX);
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Main::dragMoved(double fingerX) {
+    if (!_menu)
+        return;
+    if (!_dragStarted) {
+        _dragStarted = true;
+        _dragWasOpen = _menuOpen;
+    }
+    const double w = _menu->width();
+    const double x = qBound(0.0, fingerX, w);
+    _dragStrip->setX(x);
+    if (x < w)
+        moveMenu(x - w, x, 100, false);
+    else
+        moveMenu(0, w, 100, false);
+}
+
+void Main::dragEnded() {
+    if (!_menu || !_dragStarted)
+        return;
+    _dragStarted = false;
+    const double x = _dragStrip->x();
+    const double threshold = DeviceInfo::screenWidth / (_dragWasOpen ? 1.5 : 3.0);
+    if (x > threshold)
+        showMenu(true);
+    else
+        hideMenu(true);
 }
 
 void Main::showMenu(bool animated) {

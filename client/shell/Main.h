@@ -6,6 +6,8 @@
 #include <QSize>
 
 class AppEvent;
+class QAbstractAnimation;
+class DragStrip;
 class Header;
 class LogPanel;
 class MainView;
@@ -45,6 +47,7 @@ public:
     LogPanel* logPanel() const { return _log; }
     NotificationManager* notifications() const { return _notices; }
     QGraphicsObject* contentLayer() const { return _content; }
+    DragStrip* dragStrip() const { return _dragStrip; }
     bool menuOpen() const { return _menuOpen; }
     // The route funcFirst took: "auth_soc", "add_data" or "main"; empty until then.
     QString firstRoute() const { return _firstRoute; }
@@ -80,14 +83,18 @@ private:
     void updateMenu(const AppEvent& e);
     void remoteToast(const AppEvent& e);
     void deactivate(const AppEvent& e);
-    void moveMenu(double menuX, double shellX, int ms);
+    void moveMenu(double menuX, double shellX, int ms, bool moveStrip = true);
+    void dragMoved(double x);
+    void dragEnded();
 
     QGraphicsScene* _scene = nullptr;
     MainView* _view = nullptr;
     Stage* _stage = nullptr;
     QGraphicsRectItem* _bg = nullptr;
     QGraphicsObject* _content = nullptr;
-    QGraphicsRectItem* _dragStrip = nullptr;
+    DragStrip* _dragStrip = nullptr;
+    bool _dragWasOpen = false;
+    bool _dragStarted = false;
     Header* _hdr = nullptr;
     Menu* _menu = nullptr;
     Toast* _toast = nullptr;
@@ -97,6 +104,7 @@ private:
     NotificationManager* _notices = nullptr;
     Timer* _poll = nullptr;
     bool _menuOpen = false;
+    QPointer<QAbstractAnimation> _menuAnim;
     QString _headerTitle;
     QString _firstRoute;
 };

@@ -6,6 +6,8 @@
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
+#include "shell/DragStrip.h"
+#include "shell/Menu.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
@@ -274,6 +276,55 @@ private slots:
         const double w = t->mapRectToScene(t->boundingRect() | t->childrenBoundingRect()).width();
         QCOMPARE(qRound(t->x() * 2 + w), 640);
         QCOMPARE(t->y(), 360 / 1.5);
+    }
+
+    void dragStripThresholds_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<double>("releaseAt"); // share of the screen's width
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("closed, 40%") << QSize(360, 640) << false << 0.40 << true;
+        QTest::newRow("closed, 30%") << QSize(360, 640) << false << 0.30 << false;
+        QTest::newRow("open, 60%") << QSize(360, 640) << true << 0.60 << false;
+        QTest::newRow("open, 70%") << QSize(360, 640) << true << 0.70 << true;
+        QTest::newRow("landscape open, 90%") << QSize(640, 360) << true << 0.90 << false;
+        QTest::newRow("landscape closed, 40%") << QSize(640, 360) << false << 0.40 << true;
+    }
+    void dragStripThresholds() {
+        QFETCH(QSize, screen);
+        QFETCH(bool, open);
+        QFETCH(double, releaseAt);
+        QFETCH(bool, openAfter);
+        _main->view()->resize(screen);
+        QTRY_COMPARE(DeviceInfo::screenWidth, double(screen.width()));
+        if (open)
+            _main->showMenu(false);
+        QWidget* vp = _main->view()->viewport();
+        const int y = int(AppInfo::hdrHeight()) + 20;
+        const int startX = int(_main->dragStrip()->x()) + 2;
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(startX, y));
+        const int endX = int(screen.width() * releaseAt);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(vp, QPoint(startX + (endX - startX) * i / 5, y));
+        Clock::advance(100);
+        // While the finger moves, the page follows it (up to the menu's width).
+        const double w = _main->menu()->width();
+        QCOMPARE(_main->contentLayer()->x(), qMin(double(endX), w));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(endX, y));
+        Clock::advance(500);
+        QCOMPARE(_main->menuOpen(), openAfter);
+        QCOMPARE(_main->menu()->x(), openAfter ? 0.0 : -w);
+        QCOMPARE(_main->dragStrip()->x(), openAfter ? w : 0.0);
+    }
+
+    void menuWidths() {
+        QCOMPARE(_main->menu()->width(), 260.0); // portrait: all but 100 points
+        _main->showMenu(false);
+        _main->view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
+        QVERIFY(!_main->menuOpen()); // a turn closes the menu at once
+        QCOMPARE(_main->menu()->width(), 320.0); // landscape: half the screen
+        QCOMPARE(_main->menu()->x(), -320.0);
     }
 
     void headerTitleScrolling() {
