@@ -74,6 +74,118 @@ const QStringList schemaStep1 = {
     QStringLiteral("CREATE INDEX answers_parent ON answers(parent_id)"),
 };
 
+// Step 2: everything the question pages, feeds, polls, tags and follows work on.
+//
+// Dates of questions, answers, votes, follows and views are SQL datetime texts in UTC
+// ("YYYY-MM-DD HH:MM:SS"): that is the form the client hands back as `sqldate`, and in this
+// fixed form text order is time order. Step 1 kept integer seconds in created_at; they are
+// carried over and the old column goes, so there is one date per row.
+//
+// Kept deliberately normalised: answer counts, vote totals and poll results are counted from
+// their rows, not stored beside them. The one stored count is view_count, which also counts
+// views of guests that leave no row in question_views.
+const QStringList schemaStep2 = {
+    QStringLiteral("ALTER TABLE questions ADD COLUMN created TEXT NOT NULL"
+                   " DEFAULT '1970-01-01 00:00:00'"),
+    QStringLiteral("UPDATE questions SET created = strftime('%Y-%m-%d %H:%M:%S', created_at,"
+                   " 'unixepoch')"),
+    QStringLiteral("ALTER TABLE questions DROP COLUMN created_at"),
+    // 0 once the question is closed; closed questions make the archive.
+    QStringLiteral("ALTER TABLE questions ADD COLUMN is_open INTEGER NOT NULL DEFAULT 1"),
+    QStringLiteral("ALTER TABLE questions ADD COLUMN is_poll INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE questions ADD COLUMN view_count INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("CREATE INDEX questions_created ON questions(created, id)"),
+    QStringLiteral("CREATE INDEX questions_member_created ON questions(member_id, created)"),
+
+    QStringLiteral("CREATE TABLE poll_variants ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,"
+                   " position INTEGER NOT NULL,"
+                   " text TEXT NOT NULL)"),
+    QStringLiteral("CREATE INDEX poll_variants_question ON poll_variants(question_id, position)"),
+
+    QStringLiteral("ALTER TABLE answers ADD COLUMN created TEXT NOT NULL"
+                   " DEFAULT '1970-01-01 00:00:00'"),
+    QStringLiteral("UPDATE answers SET created = strftime('%Y-%m-%d %H:%M:%S', created_at,"
+                   " 'unixepoch')"),
+    QStringLiteral("ALTER TABLE answers DROP COLUMN created_at"),
+    // The chosen best answer of its question; best_is_read tells whether its author has seen
+    // that it was chosen.
+    QStringLiteral("ALTER TABLE answers ADD COLUMN is_best INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE answers ADD COLUMN best_is_read INTEGER NOT NULL DEFAULT 0"),
+    // A vote in a poll is the member's answer to it: a row without text that names the chosen
+    // variant. So a member's answer feed shows the polls taken part in, and a poll's answer
+    // count is its number of voters. Such rows are stored read: nobody is told about them.
+    QStringLiteral("ALTER TABLE answers ADD COLUMN variant_id INTEGER"
+                   " REFERENCES poll_variants(id) ON DELETE CASCADE"),
+    QStringLiteral("CREATE INDEX answers_member_created ON answers(member_id, created)"),
+    QStringLiteral("CREATE INDEX answers_variant ON answers(variant_id)"),
+    QStringLiteral("CREATE UNIQUE INDEX answers_one_poll_vote ON answers(question_id, member_id)"
+                   " WHERE variant_id IS NOT NULL"),
+
+    // Votes on answers and comments, one per member; is_read as for answers, for the author.
+    QStringLiteral("CREATE TABLE answer_votes ("
+                   " answer_id INTEGER NOT NULL REFERENCES answers(id) ON DELETE CASCADE,"
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " value INTEGER NOT NULL CHECK (value IN (-1, 1)),"
+                   " created TEXT NOT NULL,"
+                   " is_read INTEGER NOT NULL DEFAULT 0,"
+                   " PRIMARY KEY (answer_id, member_id))"),
+    QStringLiteral("CREATE INDEX answer_votes_member ON answer_votes(member_id)"),
+
+    QStringLiteral("CREATE TABLE tags ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " name TEXT NOT NULL UNIQUE)"),
+    QStringLiteral("CREATE TABLE question_tags ("
+                   " question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,"
+                   " tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,"
+                   " PRIMARY KEY (question_id, tag_id))"),
+    QStringLiteral("CREATE INDEX question_tags_tag ON question_tags(tag_id, question_id)"),
+
+    // Follows. A followed question is also the member's favourite: following it (q_sub) is
+    // the only way the client has to mark one.
+    QStringLiteral("CREATE TABLE tag_follows ("
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,"
+                   " created TEXT NOT NULL,"
+                   " PRIMARY KEY (member_id, tag_id))"),
+    QStringLiteral("CREATE INDEX tag_follows_tag ON tag_follows(tag_id)"),
+    QStringLiteral("CREATE TABLE question_follows ("
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,"
+                   " created TEXT NOT NULL,"
+                   " PRIMARY KEY (member_id, question_id))"),
+    QStringLiteral("CREATE INDEX question_follows_question ON question_follows(question_id)"),
+    QStringLiteral("CREATE TABLE member_follows ("
+                   " follower_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " followed_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " created TEXT NOT NULL,"
+                   " PRIMARY KEY (follower_id, followed_id),"
+                   " CHECK (follower_id <> followed_id))"),
+    QStringLiteral("CREATE INDEX member_follows_followed ON member_follows(followed_id)"),
+
+    // The last time each member viewed a question.
+    QStringLiteral("CREATE TABLE question_views ("
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,"
+                   " viewed TEXT NOT NULL,"
+                   " PRIMARY KEY (member_id, question_id))"),
+    QStringLiteral("CREATE INDEX question_views_member ON question_views(member_id, viewed)"),
+
+    // Photos: an upload exists before the question or answer that uses it, so both links
+    // start empty. path is relative to the site's base address, like members.ava.
+    QStringLiteral("CREATE TABLE photos ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " member_id INTEGER REFERENCES members(id) ON DELETE SET NULL,"
+                   " question_id INTEGER REFERENCES questions(id) ON DELETE CASCADE,"
+                   " answer_id INTEGER REFERENCES answers(id) ON DELETE CASCADE,"
+                   " path TEXT NOT NULL,"
+                   " position INTEGER NOT NULL DEFAULT 0,"
+                   " created TEXT NOT NULL)"),
+    QStringLiteral("CREATE INDEX photos_question ON photos(question_id, position)"),
+    QStringLiteral("CREATE INDEX photos_answer ON photos(answer_id, position)"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -135,7 +247,7 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

@@ -2,10 +2,13 @@
 
 #include "Database.h"
 #include "DemoPictures.h"
+#include "DemoQuestions.h"
 #include "MemberStore.h"
 #include "SiteLog.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -87,7 +90,8 @@ DemoSeeder::DemoSeeder(Database& db, MemberStore& members, const QString& imgDir
 
 bool DemoSeeder::seed() {
     return seedPart(QStringLiteral("members"), [this] { return seedMembers(); }) &&
-           seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); });
+           seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); }) &&
+           seedPart(QStringLiteral("questions"), [this] { return seedQuestions(); });
 }
 
 bool DemoSeeder::seedPart(const QString& part, const std::function<bool()>& step) {
@@ -151,6 +155,31 @@ bool DemoSeeder::seedSmiles() {
                       position++})
                  .isActive())
             return false;
+    }
+    return true;
+}
+
+bool DemoSeeder::seedQuestions() {
+    // The community as the members part seeded it: the demo member and the seven after them.
+    // A data folder of an older site has them already, and gets its questions now.
+    qint64 demoMember = _db.meta(demoMemberKey()).toLongLong();
+    if (demoMember <= 0)
+        demoMember = _db.scalar(QStringLiteral("SELECT MIN(id) FROM members"), {}, 0).toLongLong();
+    QList<qint64> members;
+    QSqlQuery query = _db.run(QStringLiteral("SELECT id FROM members WHERE id >= ? ORDER BY id"
+                                             " LIMIT 8"),
+                              {demoMember});
+    while (query.isActive() && query.next())
+        members << query.value(0).toLongLong();
+    if (members.size() < 2) {
+        // Nobody to ask and answer: the site still runs, with empty feeds.
+        qCWarning(lcSite) << "too few members for the demo questions; none are seeded";
+        return true;
+    }
+    DemoQuestions questions(_db, _imgDir);
+    if (!questions.seed(members.first(), members, QDateTime::currentSecsSinceEpoch())) {
+        _error = questions.errorString();
+        return false;
     }
     return true;
 }

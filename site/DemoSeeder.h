@@ -9,7 +9,8 @@ class Database;
 class MemberStore;
 
 // Fills an empty data folder with the demo community: members with drawn avatars (one linked
-// to the demo device) and the smiles. Each part is seeded once, in one transaction with a mark
+// to the demo device), the smiles, and the questions with everything under them
+// (DemoQuestions). Each part is seeded once, in one transaction with a mark
 // in site_meta, so a restart keeps everything and a part added to the seeder later is still
 // seeded into an older data folder. Pictures are written before the part commits; a part that
 // fails leaves no mark and is tried again at the next start.
@@ -29,6 +30,7 @@ private:
     bool seedPart(const QString& part, const std::function<bool()>& step);
     bool seedMembers();
     bool seedSmiles();
+    bool seedQuestions();
 
     Database& _db;
     MemberStore& _members;

@@ -8,6 +8,8 @@
 #include "ServiceRequest.h"
 #include "SiteLog.h"
 #include "methods/FirstMethod.h"
+#include "methods/GetNewQuestionsMethod.h"
+#include "methods/GetQuestionsMethod.h"
 #include "methods/GetRatingMethod.h"
 #include "methods/UnreadNoticeMethod.h"
 
@@ -65,6 +67,8 @@ SiteServer::SiteServer(const QString& dataDir, const SiteOptions& options, QObje
     _dispatcher->add(std::make_unique<FirstMethod>());
     _dispatcher->add(std::make_unique<UnreadNoticeMethod>());
     _dispatcher->add(std::make_unique<GetRatingMethod>());
+    _dispatcher->add(std::make_unique<GetQuestionsMethod>());
+    _dispatcher->add(std::make_unique<GetNewQuestionsMethod>());
 
     _pictures = std::make_unique<PictureFiles>(imgDir);
     _http = std::make_unique<QHttpServer>();

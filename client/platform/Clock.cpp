@@ -24,9 +24,26 @@ QElapsedTimer& realClock() {
 // only when a test advances time.
 class VirtualAnimationDriver : public QAnimationDriver {
 public:
-    qint64 elapsed() const override { return g_virtualNow; }
-    void step() { advance(); }
+    VirtualAnimationDriver() {
+        // Qt adds elapsed() to the time it noted when the driver started, so it must count
+        // from that start, not from the clock's zero.
+        QObject::connect(this, &QAnimationDriver::started, this, [this] { _start = g_virtualNow; });
+    }
+    qint64 elapsed() const override { return g_virtualNow - _start; }
+    void step() {
+        if (isRunning())
+            advance();
+    }
+
+private:
+    qint64 _start = 0;
 };
+
+// Qt registers a newly started animation through chained queued calls; deliver them all.
+void deliverPosted() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
 
 VirtualAnimationDriver* g_driver = nullptr;
 
@@ -49,9 +66,9 @@ void Clock::advance(qint64 ms) {
     if (!g_virtual)
         return;
     const qint64 target = g_virtualNow + ms;
-    // Qt registers newly started animations through a queued call: let that happen now, so
-    // they start at the current time rather than after the time moved on.
-    QCoreApplication::sendPostedEvents();
+    // Let animations started since the last step register now, so they start at the current
+    // time rather than after the time moved on.
+    deliverPosted();
     for (;;) {
         Timer* next = nullptr;
         for (Timer* t : std::as_const(g_timers)) {
@@ -69,12 +86,12 @@ void Clock::advance(qint64 ms) {
         }
         next->fire();
         // Deliver what the timer's work queued (deleteLater, queued signals) before the next.
-        QCoreApplication::sendPostedEvents();
+        deliverPosted();
     }
     g_virtualNow = target;
     if (g_driver)
         g_driver->step();
-    QCoreApplication::sendPostedEvents();
+    deliverPosted();
 }
 
 void Clock::registerTimer(Timer* t) {

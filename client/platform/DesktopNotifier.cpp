@@ -59,7 +59,6 @@ void DesktopNotifier::ensureCapabilities() {
 void DesktopNotifier::post(const QString& code, const Notice& notice) {
     if (!_connected)
         return;
-    _cancelled.remove(code);
     if (!_capsKnown) {
         _pending.insert(code, notice);
         ensureCapabilities();
@@ -86,9 +85,11 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
     msg << QStringLiteral("Vopramo") << _ids.value(code, 0u) << notice.icon << notice.title << body
         << actions << hints << int(-1);
     _inFlight[code] += 1;
+    const quint64 seq = ++_seq;
+    _latest.insert(code, seq);
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(msg, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, code](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, code, seq](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (--_inFlight[code] <= 0)
             _inFlight.remove(code);
@@ -96,13 +97,15 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
         if (reply.isError())
             return;
         const uint id = reply.value();
-        if (_cancelled.contains(code)) {
-            // Withdrawn while it was being posted: take it back now.
-            QDBusMessage close = call(QStringLiteral("CloseNotification"));
-            close << id;
-            QDBusConnection::sessionBus().asyncCall(close, 5000);
-            if (!_inFlight.contains(code))
-                _cancelled.remove(code);
+        const bool stale = seq < _latest.value(code) || seq <= _cancelledUpTo.value(code);
+        if (stale) {
+            // Withdrawn or replaced while it was being posted: take it back now, unless the
+            // server reused the id for the newer notice.
+            if (_ids.value(code) != id) {
+                QDBusMessage close = call(QStringLiteral("CloseNotification"));
+                close << id;
+                QDBusConnection::sessionBus().asyncCall(close, 5000);
+            }
             return;
         }
         _ids.insert(code, id);
@@ -112,7 +115,7 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
 void DesktopNotifier::cancel(const QString& code, bool wait) {
     _pending.remove(code);
     if (_inFlight.contains(code))
-        _cancelled.insert(code);
+        _cancelledUpTo.insert(code, _seq);
     const auto it = _ids.find(code);
     if (it == _ids.end())
         return;

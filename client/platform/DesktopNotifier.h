@@ -51,5 +51,9 @@ private:
     QHash<QString, uint> _ids;         // code → server id of the posted notice
     QHash<QString, Notice> _pending;   // posted before the capabilities were known
     QHash<QString, int> _inFlight;     // Notify calls without a reply yet, per code
-    QSet<QString> _cancelled;          // cancelled while a Notify call was in flight
+    // Each Notify call has a number. A reply to a call that a later call superseded, or
+    // that a cancel came after, is taken back at once: only the newest notice may stay.
+    quint64 _seq = 0;
+    QHash<QString, quint64> _latest;
+    QHash<QString, quint64> _cancelledUpTo;
 };

@@ -2,7 +2,9 @@
 
 #include "api/Json.h"
 
-#include <QGraphicsItem>
+#include "ui/BasicUIElement.h"
+
+#include <QGraphicsPixmapItem>
 
 const QList<QPair<QString, QString>>& AppInfo::allLang() {
     static const QList<QPair<QString, QString>> langs = {
@@ -18,7 +20,7 @@ const QList<QPair<QString, QString>>& AppInfo::allLang() {
 double AppInfo::hdrHeight() {
     if (!_hdr)
         return 0;
-    return _hdr->mapRectToParent(_hdr->boundingRect()).height();
+    return _hdr->height();
 }
 
 int AppInfo::myId() {
@@ -42,6 +44,53 @@ QString AppInfo::word(int id, const QString& lang) {
     return QStringLiteral("нет перевода - ") + QString::number(id);
 }
 
+namespace {
+class SmilePart : public QGraphicsObject {
+public:
+    SmilePart() { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+} // namespace
+
+QGraphicsObject* AppInfo::smile(const QString& symbol) {
+    auto* part = new SmilePart;
+    for (int i = 0; i < _allSmile.size(); ++i) {
+        const QJsonObject record = _allSmile.at(i).toObject();
+        if (Json::toText(record.value(QStringLiteral("symbol"))) != symbol)
+            continue;
+        part->setProperty("symbol", symbol);
+        if (i < _smilePictures.size() && !_smilePictures.at(i).isNull()) {
+            auto* bitmap = new QGraphicsPixmapItem(_smilePictures.at(i), part);
+            bitmap->setTransformationMode(Qt::SmoothTransformation);
+        }
+        break;
+    }
+    return part;
+}
+
+QStringList AppInfo::smileSymbols() {
+    QStringList symbols;
+    for (const QJsonValue& v : _allSmile)
+        symbols << Json::toText(v.toObject().value(QStringLiteral("symbol")));
+    return symbols;
+}
+
+QList<QGraphicsObject*> AppInfo::smileMC() {
+    QList<QGraphicsObject*> parts;
+    if (!smilesArrived())
+        return parts;
+    QString previous;
+    for (int i = 0; i < _allSmile.size(); ++i) {
+        const QJsonObject record = _allSmile.at(i).toObject();
+        const QString path = Json::toText(record.value(QStringLiteral("path")));
+        if (i == 0 || path != previous)
+            parts << smile(Json::toText(record.value(QStringLiteral("symbol"))));
+        previous = path;
+    }
+    return parts;
+}
+
 void AppInfo::reset() {
     _hdr = nullptr;
     _hdrShow = false;
@@ -49,6 +98,7 @@ void AppInfo::reset() {
     _cnst = {};
     _soc = {};
     _allSmile = {};
+    _smilePictures.clear();
     _lang = LANG_RU;
     _dict.clear();
 }

@@ -5,12 +5,15 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QPixmap>
+#include <QStringList>
 #include <QPointer>
 #include <QString>
 
 class Stage;
 class Main;
-class QGraphicsItem;
+class BasicUIElement;
+class QGraphicsObject;
 
 // Process-wide state of the client: settings, the signed-in member, the interface language,
 // the dictionary, the server constants, the social login addresses, the smiles, and the
@@ -40,8 +43,8 @@ public:
     static void setMain(Main* m) { _main = m; }
 
     // The header; its height is 0 until the header exists.
-    static QGraphicsItem* hdr() { return _hdr; }
-    static void setHdr(QGraphicsItem* h) { _hdr = h; }
+    static BasicUIElement* hdr() { return _hdr; }
+    static void setHdr(BasicUIElement* h) { _hdr = h; }
     static double hdrHeight();
     static bool hdrShow() { return _hdrShow; }
     static void setHdrShow(bool v) { _hdrShow = v; }
@@ -63,8 +66,24 @@ public:
     static void setCnst(const QJsonObject& c) { _cnst = c; }
     static const QJsonObject& soc() { return _soc; }
     static void setSoc(const QJsonObject& s) { _soc = s; }
+    // The smile records of the start-up reply, and their pictures once all have arrived
+    // (one per record, in record order; empty until then).
     static const QJsonArray& allSmile() { return _allSmile; }
-    static void setAllSmile(const QJsonArray& a) { _allSmile = a; }
+    static void setAllSmile(const QJsonArray& a) {
+        _allSmile = a;
+        _smilePictures.clear();
+    }
+    static void setSmilePictures(const QList<QPixmap>& pictures) { _smilePictures = pictures; }
+    static bool smilesArrived() { return !_allSmile.isEmpty() && !_smilePictures.isEmpty(); }
+    // A new part showing the picture of the first record with `symbol` (its first child is
+    // the bitmap; the part carries the property "symbol"); empty when there is none yet.
+    // The caller owns it.
+    static QGraphicsObject* smile(const QString& symbol);
+    // Every record's symbol, in record order, repeats included.
+    static QStringList smileSymbols();
+    // One new part per distinct picture run: a record whose path equals the one before it
+    // adds nothing. Empty until the pictures have arrived. The caller owns the parts.
+    static QList<QGraphicsObject*> smileMC();
 
     static const QString& lang() { return _lang; }
     static void setLang(const QString& l) { _lang = l; }
@@ -81,13 +100,14 @@ public:
 private:
     static inline Stage* _stage = nullptr;
     static inline Main* _main = nullptr;
-    static inline QGraphicsItem* _hdr = nullptr;
+    static inline BasicUIElement* _hdr = nullptr;
     static inline bool _hdrShow = false;
     static inline bool _hasUser = false;
     static inline QJsonObject _user;
     static inline QJsonObject _cnst;
     static inline QJsonObject _soc;
     static inline QJsonArray _allSmile;
+    static inline QList<QPixmap> _smilePictures;
     static inline QString _lang = QStringLiteral("ru");
     static inline QHash<int, QJsonObject> _dict;
 };

@@ -4,25 +4,20 @@
 #include "AppInfo.h"
 #include "Const.h"
 #include "DeviceInfo.h"
-#include "HeaderButton.h"
 #include "Stage.h"
+#include "platform/Timer.h"
+#include "ui/ArtLoader.h"
+#include "ui/ArtPart.h"
+#include "ui/TapTarget.h"
 #include "ui/TextBox.h"
 
-#include <QBrush>
-#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QPen>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 
-#include "platform/Timer.h"
-
 Header::Header(QGraphicsItem* parent) : VectorElement(parent) {
-    _bg = new QGraphicsRectItem(0, 0, AppInfo::APP_WIDTH, BAR_HEIGHT, this);
-    _bg->setBrush(QColor(0x1893BF));
-    _bg->setPen(Qt::NoPen);
-    _menu = new HeaderButton(HeaderButton::Icon::Menu, this);
-    _btn = new HeaderButton(HeaderButton::Icon::Plus, this);
+    _art = ArtLoader::load(QStringLiteral("header"), this);
     _room = new QGraphicsRectItem(this);
     _room->setPen(Qt::NoPen);
     _room->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
@@ -31,21 +26,33 @@ Header::Header(QGraphicsItem* parent) : VectorElement(parent) {
     _txt->setWrapWidth(-1);
     // The title's line is centred in the bar once, measured on a sample text.
     _txt->setText(QStringLiteral("Vopramo"));
-    _txt->setY((BAR_HEIGHT - _txt->boundingRect().height()) / 2);
+    _txt->setY((barHeight() - _txt->boundingRect().height()) / 2);
     _txt->setText(QString());
+
     _scrollDelay = new Timer(this);
     _scrollDelay->setSingleShot(true);
     _scrollDelay->setInterval(1000);
     connect(_scrollDelay, &Timer::timeout, this, &Header::startScrolling);
-    connect(_menu, &HeaderButton::clicked, this, []() {
-        if (Stage* s = AppInfo::stage())
-            s->dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{QStringLiteral("btn"), Const::BTN_MENU}}));
-    });
-    connect(_btn, &HeaderButton::clicked, this, []() {
-        if (Stage* s = AppInfo::stage())
-            s->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE,
-                                      {{QStringLiteral("page"), Const::PAGE_NEW_QUESTION}}));
-    });
+
+    if (TapTarget* menu = TapTarget::cover(_art->part(QStringLiteral("menu")))) {
+        connect(menu, &TapTarget::tapped, this, []() {
+            if (Stage* s = AppInfo::stage())
+                s->dispatchEvent(
+                    AppEvent(AppEvent::PRESS_BTN, {{QStringLiteral("btn"), Const::BTN_MENU}}));
+        });
+    }
+    if (TapTarget* btn = TapTarget::cover(_art->part(QStringLiteral("btn")))) {
+        connect(btn, &TapTarget::tapped, this, []() {
+            if (Stage* s = AppInfo::stage())
+                s->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE,
+                                          {{QStringLiteral("page"), Const::PAGE_NEW_QUESTION}}));
+        });
+    }
+}
+
+double Header::barHeight() const {
+    ArtPart* bg = _art->part(QStringLiteral("bg"));
+    return bg ? bg->height() : 100;
 }
 
 void Header::setTitle(const QString& title) {
@@ -57,6 +64,8 @@ void Header::setTitle(const QString& title) {
 double Header::titleX() const { return _txt->x(); }
 
 double Header::titleRoomLeft() const { return _room->rect().left(); }
+
+double Header::titleRoomWidth() const { return _room->rect().width(); }
 
 bool Header::isTitleScrolling() const {
     return _scroll && _scroll->state() == QAbstractAnimation::Running;
@@ -104,13 +113,20 @@ void Header::layout() {
     setScale(DeviceInfo::scaleFactor);
     stopScrolling();
     const double w = DeviceInfo::screenWidthVector();
-    _bg->setRect(0, 0, w, BAR_HEIGHT);
-    _menu->setPos(0, 0);
-    _btn->setPos(w - 15 - _btn->boundingRect().width(), 0);
-    // The title's room runs from the menu button to SAFE_ZONE before the right button.
-    const double left = _menu->boundingRect().right();
-    const double right = _btn->x() - AppInfo::SAFE_ZONE;
-    _room->setRect(left, 0, qMax(0.0, right - left), BAR_HEIGHT);
+    const double h = barHeight();
+    if (ArtPart* bg = _art->part(QStringLiteral("bg")))
+        bg->setWidth(w);
+    double left = 0;
+    double right = w;
+    if (ArtPart* menu = _art->part(QStringLiteral("menu")))
+        left = menu->mapRectToParent(menu->contentRect()).right();
+    if (ArtPart* btn = _art->part(QStringLiteral("btn"))) {
+        // Its right edge 15 design points from the screen's right edge.
+        const QRectF r = btn->mapRectToParent(btn->contentRect());
+        btn->setX(btn->x() + (w - 15) - r.right());
+        right = btn->mapRectToParent(btn->contentRect()).left() - AppInfo::SAFE_ZONE;
+    }
+    _room->setRect(left, 0, qMax(0.0, right - left), h);
     _txt->setX(left);
     if (_txt->boundingRect().width() > _room->rect().width())
         _scrollDelay->start();

@@ -2,19 +2,18 @@
 
 #include "ui/VectorElement.h"
 
+class ArtPart;
 class QGraphicsRectItem;
 class QSequentialAnimationGroup;
 class TextBox;
-class HeaderButton;
 class Timer;
 
-// The bar across the top: the menu button at the left, the current page's title, and the
-// new-question button at the right.
+// The bar across the top, made from the drawing "header": `bg`, the menu button `menu` at
+// the left and the new-question button `btn` at the right, with the page title between
+// them. A title longer than its room scrolls to and fro.
 class Header : public VectorElement {
     Q_OBJECT
 public:
-    static constexpr double BAR_HEIGHT = 100;
-
     explicit Header(QGraphicsItem* parent = nullptr);
 
     QString title() const { return _title; }
@@ -23,6 +22,11 @@ public:
     double titleX() const;
     bool isTitleScrolling() const;
     double titleRoomLeft() const;
+    double titleRoomWidth() const;
+    // The bar's height in design points.
+    double barHeight() const;
+    // The header's height on screen: the bar's, scaled.
+    double height() const override { return barHeight() * scale(); }
 
 protected:
     void rotate(const AppEvent& event = AppEvent()) override;
@@ -32,9 +36,7 @@ private:
     void startScrolling();
     void stopScrolling();
 
-    QGraphicsRectItem* _bg = nullptr;
-    HeaderButton* _menu = nullptr;
-    HeaderButton* _btn = nullptr;
+    ArtPart* _art = nullptr;
     QGraphicsRectItem* _room = nullptr;
     TextBox* _txt = nullptr;
     QString _title;

@@ -11,7 +11,6 @@
 #include "NotificationManager.h"
 #include "Menu.h"
 #include "PageManager.h"
-#include "SmileLoader.h"
 #include "Stage.h"
 #include "Toast.h"
 #include "api/Api.h"
@@ -19,10 +18,12 @@
 #include "platform/DeviceId.h"
 #include "platform/Log.h"
 #include "platform/Timer.h"
+#include "ui/ImgLoader.h"
 #include "ui/SimplePage.h"
 
 #include <QApplication>
 #include <QBrush>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -202,9 +203,21 @@ void Main::funcFirst(const QJsonObject& reply) {
         urls << AppInfo::SITE_URL + path;
     }
     if (!urls.isEmpty()) {
-        if (!_smiles)
-            _smiles = new SmileLoader(this);
-        _smiles->load(urls);
+        delete _smiles;
+        _smiles = new ImgLoader(this);
+        _smiles->onLoad([](const QList<QGraphicsObject*>& parts) {
+            // The records get their pictures in the same order; the parts were only carriers.
+            QList<QPixmap> pictures;
+            for (QGraphicsObject* part : parts) {
+                const auto children = part->childItems();
+                auto* bitmap = children.isEmpty() ? nullptr
+                                                  : qgraphicsitem_cast<QGraphicsPixmapItem*>(children.first());
+                pictures << (bitmap ? bitmap->pixmap() : QPixmap());
+                delete part;
+            }
+            AppInfo::setSmilePictures(pictures);
+        });
+        _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
     }
     // 5. Words first: the header and the menu show dictionary texts as soon as they exist.
     const QJsonObject trans = Json::toObject(reply.value(QStringLiteral("trans")));

@@ -19,7 +19,7 @@ class QGraphicsRectItem;
 class QGraphicsScene;
 class QKeyEvent;
 class SimplePage;
-class SmileLoader;
+class ImgLoader;
 class Stage;
 class Timer;
 class Toast;
@@ -100,7 +100,7 @@ private:
     Toast* _toast = nullptr;
     LogPanel* _log = nullptr;
     PageManager* _pages = nullptr;
-    SmileLoader* _smiles = nullptr;
+    ImgLoader* _smiles = nullptr;
     NotificationManager* _notices = nullptr;
     Timer* _poll = nullptr;
     bool _menuOpen = false;

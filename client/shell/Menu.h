@@ -2,27 +2,72 @@
 
 #include "ui/SimplePage.h"
 
-// The side menu that slides in from the left. It leaves INDENT screen points uncovered in
-// portrait and covers half the screen in landscape.
+#include <QList>
+#include <QPointer>
+
+class ArtPart;
+class ImgLoader;
+class TextBox;
+
+// The side menu that slides in from the left, made from the drawing "menu": its background
+// `bg` and its content `cont` with the search row, the member's picture and rating, the
+// entries that lead to the feeds, lists and pages, and the two unread badges. In portrait it
+// leaves INDENT screen points uncovered at its right; in landscape it covers half the screen.
+// Below the search row the content scrolls under the finger and a tap opens the entry under
+// it; the search row takes touches directly.
 class Menu : public SimplePage {
     Q_OBJECT
 public:
     static constexpr double INDENT = 100;
 
-    explicit Menu(QGraphicsItem* parent = nullptr);
-    double width() const;
-    void changeLang() {}
+    struct Entry {
+        QString part; // the entry's part in the drawing
+        int word;     // its label
+    };
+    // Every entry, in the drawing's order.
+    static const QList<Entry>& entries();
 
-    // Unread counts of the badges at the member's questions and answers.
+    explicit Menu(QGraphicsItem* parent = nullptr);
+    ~Menu() override;
+
+    // The width of the menu's background in screen points.
+    double width() const;
+    // Reloads the member's picture and every text in the current language.
+    void changeLang();
+
     int unreadAnswer() const { return _unreadAnswer; }
-    void setUnreadAnswer(int n) { _unreadAnswer = n; }
+    void setUnreadAnswer(int n);
     int unreadComment() const { return _unreadComment; }
-    void setUnreadComment(int n) { _unreadComment = n; }
+    void setUnreadComment(int n);
+
+    // The entry (or "ava", "btn_rate") under `point`, given in the menu's own coordinates;
+    // empty when none.
+    QString entryAt(const QPointF& point) const;
+    // What a tap on `part` does.
+    void activate(const QString& part);
+    // The search button: sends the field's text, blanks included, unless it is only blanks.
+    void search();
+    TextBox* searchField() const { return _search; }
+    ArtPart* art() const { return _art; }
+    // The drawing's `cont`; while it scrolls it sits in a clipping frame, not in art().
+    ArtPart* cont() const { return _contPart; }
+    // Bottom of the search row in the menu's coordinates (the touch layer starts there).
+    double searchRowBottom() const;
 
 protected:
-    int _unreadAnswer = 0;
-    int _unreadComment = 0;
-
     void init() override;
     void rotate(const AppEvent& event = AppEvent()) override;
+    void makeClick(const QPointF& point) override;
+
+private:
+    void setBadge(const QString& part, int n);
+    double contScale() const;
+
+    ArtPart* _art = nullptr;
+    ArtPart* _contPart = nullptr;
+    TextBox* _search = nullptr;
+    QPointer<ImgLoader> _avaLoader;
+    QPointer<QGraphicsObject> _avaPicture;
+    int _unreadAnswer = 0;
+    int _unreadComment = 0;
 };

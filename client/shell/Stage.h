@@ -12,6 +12,13 @@ public:
     explicit Stage(QGraphicsItem* parent = nullptr) : QGraphicsObject(parent) {
         setFlag(QGraphicsItem::ItemHasNoContents);
     }
+    // The layers go first: while they are torn down they still unsubscribe from this
+    // dispatcher, which must outlive them.
+    ~Stage() override {
+        const auto children = childItems();
+        for (QGraphicsItem* child : children)
+            delete child;
+    }
     QRectF boundingRect() const override { return {}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };

@@ -3,53 +3,67 @@
 #include "ItemRenderer.h"
 #include "shell/AppInfo.h"
 #include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
 
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
-
-namespace {
-double devicePixelRatio() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qMax(1.0, screen->devicePixelRatio()) : 1.0;
-}
-} // namespace
+#include <cmath>
 
 BasicUIElement::BasicUIElement(QGraphicsItem* parent) : QGraphicsObject(parent) {
     if (Stage* stage = AppInfo::stage()) {
-        _rotateListener = stage->addEventListener(AppEvent::ROTATE, this,
-                                                  [this](const AppEvent& e) { rotate(e); });
+        _rotateStage = stage;
+        _rotateListener =
+            stage->addEventListener(AppEvent::ROTATE, this, [this](const AppEvent& e) {
+                if (!_destroyed)
+                    rotate(e);
+            });
+    }
+    // Entering the scene through the constructor's parent reached only QGraphicsItem's
+    // itemChange; catch up once the whole object exists.
+    if (scene()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (scene())
+                    enterScreen();
+            },
+            Qt::QueuedConnection);
     }
 }
 
 BasicUIElement::~BasicUIElement() {
-    if (Stage* stage = AppInfo::stage(); stage && _rotateListener)
-        stage->removeEventListener(_rotateListener);
+    unsubscribeRotate();
 }
 
 void BasicUIElement::unsubscribeRotate() {
-    if (Stage* stage = AppInfo::stage(); stage && _rotateListener)
-        stage->removeEventListener(_rotateListener);
+    if (_rotateStage && _rotateListener)
+        _rotateStage->removeEventListener(_rotateListener);
+    _rotateStage = nullptr;
     _rotateListener = 0;
 }
 
 QVariant BasicUIElement::itemChange(GraphicsItemChange change, const QVariant& value) {
     if (change == ItemSceneHasChanged) {
-        if (value.value<QGraphicsScene*>()) {
-            if (!_inited && !_destroyed) {
-                _inited = true;
-                init();
-            }
-        } else if (_inited && !_destroyed) {
+        if (value.value<QGraphicsScene*>())
+            enterScreen();
+        else if (_inited && !_destroyed)
             desctructor();
-        }
     }
     return QGraphicsObject::itemChange(change, value);
 }
 
-void BasicUIElement::init() { rotate(); }
+void BasicUIElement::enterScreen() {
+    if (_inited || _destroyed)
+        return;
+    _inited = true;
+    init();
+}
+
+void BasicUIElement::init() {
+    rotate();
+}
 
 void BasicUIElement::rotate(const AppEvent&) {}
 
@@ -59,60 +73,139 @@ void BasicUIElement::desctructor() {
     const auto children = childItems();
     for (QGraphicsItem* child : children)
         delete child;
+    _offScreen.reset();
     prepareGeometryChange();
+    _shownOrientation.clear();
     _bmpPortrait = QPixmap();
     _bmpLandscape = QPixmap();
-    _showingBitmap = false;
+    _sizePortrait = _sizeLandscape = QSizeF();
+    _released = false;
+}
+
+void BasicUIElement::releaseBitmaps() {
+    if (_bmpPortrait.isNull() && _bmpLandscape.isNull())
+        return;
+    _bmpPortrait = QPixmap();
+    _bmpLandscape = QPixmap();
+    _released = true;
+    if (isShowingBitmap())
+        update();
 }
 
 double BasicUIElement::height() const {
-    if (!_bmpPortrait.isNull() || !_bmpLandscape.isNull()) {
-        const QPixmap& bmp = bitmap(DeviceInfo::aspectRatio);
-        if (!bmp.isNull())
-            return bmp.height() / bmp.devicePixelRatio();
-    }
-    return mapRectToParent(boundingRect() | childrenBoundingRect()).height();
+    const QSizeF copy = copySize(DeviceInfo::aspectRatio);
+    if (!copy.isEmpty())
+        return copy.height();
+    return mapRectToParent(ItemRenderer::visibleBounds(this)).height();
+}
+
+QSizeF BasicUIElement::copySize(const QString& orientation) const {
+    return orientation == Const::PORTRAIT ? _sizePortrait : _sizeLandscape;
 }
 
 const QPixmap& BasicUIElement::bitmap(const QString& orientation) const {
     return orientation == Const::PORTRAIT ? _bmpPortrait : _bmpLandscape;
 }
 
-void BasicUIElement::makeBitmap(QGraphicsItem* part, const QString& orientation) {
-    if (!part)
-        return;
-    const double scale = DeviceInfo::scaleFactor;
-    const QRectF bounds = part->boundingRect() | part->childrenBoundingRect();
-    const QSizeF size((bounds.right()) * scale, (bounds.bottom()) * scale);
-    const QImage image =
-        ItemRenderer::render(part, size, scale, devicePixelRatio(), QColor(Qt::white));
-    QPixmap pixmap = QPixmap::fromImage(image);
-    if (orientation == Const::PORTRAIT)
-        _bmpPortrait = pixmap;
-    else
-        _bmpLandscape = pixmap;
-    if (_showingBitmap) {
-        prepareGeometryChange();
-        update();
+const QPixmap& BasicUIElement::shownBitmap() const {
+    return bitmap(_shownOrientation);
+}
+
+double BasicUIElement::bitmapPixelRatio() const {
+    if (const QGraphicsScene* s = scene()) {
+        const QList<QGraphicsView*> views = s->views();
+        if (!views.isEmpty())
+            return qMax(1.0, views.first()->devicePixelRatioF());
     }
+    return qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0;
+}
+
+void BasicUIElement::makeBitmap(QGraphicsItem* part, const QString& orientation) {
+    if (!part || _destroyed)
+        return;
+    const bool self = part == this;
+    // The element's own painting is the copy itself; its drawing is its children, on
+    // screen or set aside by showBitmap (those first: anything added since lies above).
+    QRectF bounds;
+    if (self) {
+        bounds = ItemRenderer::visibleBounds(this, false);
+        if (_offScreen)
+            bounds |= ItemRenderer::visibleBounds(_offScreen.get(), false);
+    } else {
+        bounds = ItemRenderer::visibleBounds(part);
+    }
+    // The copy starts at the part's origin, because tap areas are measured from there.
+    const double scale = DeviceInfo::scaleFactor;
+    const QSizeF extent(qMax(0.0, bounds.right()) * scale, qMax(0.0, bounds.bottom()) * scale);
+    QImage image = ItemRenderer::makeImage(extent, bitmapPixelRatio(), Qt::white);
+    {
+        QPainter painter(&image);
+        ItemRenderer::setRenderHints(&painter);
+        painter.scale(scale, scale);
+        if (self) {
+            if (_offScreen)
+                ItemRenderer::paint(&painter, _offScreen.get(), QTransform(), false);
+            ItemRenderer::paint(&painter, this, QTransform(), false);
+        } else {
+            ItemRenderer::paint(&painter, part);
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
+
+    const bool portrait = orientation == Const::PORTRAIT;
+    const bool onScreen = (portrait ? Const::PORTRAIT : Const::LANDSCAPE) == _shownOrientation;
+    QSizeF& size = portrait ? _sizePortrait : _sizeLandscape;
+    const QSizeF newSize = pixmap.deviceIndependentSize();
+    if (onScreen && newSize != size)
+        prepareGeometryChange();
+    size = newSize;
+    (portrait ? _bmpPortrait : _bmpLandscape) = std::move(pixmap);
+    if (hasBitmaps())
+        _released = false;
+    if (onScreen)
+        update();
 }
 
 void BasicUIElement::showBitmap() {
-    if (!hasBitmaps())
+    // A row whose pixels were released still switches orientation on a turn, so that it
+    // takes the new copy's room at once; it paints again when it renders again.
+    const bool released = _released && isShowingBitmap();
+    if ((!hasBitmaps() && !released) || _destroyed)
         return;
     const auto children = childItems();
-    for (QGraphicsItem* child : children)
-        delete child;
-    prepareGeometryChange();
-    _showingBitmap = true;
+    if (!children.isEmpty()) {
+        if (!_offScreen) {
+            _offScreen = std::make_unique<QGraphicsRectItem>();
+            _offScreen->setFlag(ItemHasNoContents);
+        }
+        // In stacking order, so that they keep it under their new parent.
+        for (QGraphicsItem* child : children)
+            child->setParentItem(_offScreen.get());
+    }
+    const QString now = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
+    if (now == _shownOrientation)
+        return;
+    if (!isShowingBitmap() || copySize(now) != copySize(_shownOrientation))
+        prepareGeometryChange();
+    _shownOrientation = now;
     update();
 }
 
 void BasicUIElement::bothSizeOfContent() {
-    const bool portrait = DeviceInfo::isPortrait();
-    const double other = DeviceInfo::screenHeight + DeviceInfo::statusBarHeight;
-    changeSize(portrait ? DeviceInfo::screenWidth : other, Const::PORTRAIT);
-    changeSize(portrait ? other : DeviceInfo::screenWidth, Const::LANDSCAPE);
+    sizeOfContent(Const::PORTRAIT);
+    sizeOfContent(Const::LANDSCAPE);
+}
+
+void BasicUIElement::sizeOfContent(const QString& orientation) {
+    // Once emptied, the subclass's parts are gone: a late call (an avatar arriving after
+    // the page closed) must not lay them out.
+    if (_destroyed)
+        return;
+    const bool portrait = orientation == Const::PORTRAIT;
+    const double width = portrait == DeviceInfo::isPortrait()
+                             ? DeviceInfo::screenWidth
+                             : DeviceInfo::screenHeight + DeviceInfo::statusBarHeight;
+    changeSize(width, portrait ? Const::PORTRAIT : Const::LANDSCAPE);
 }
 
 void BasicUIElement::changeSize(double, const QString&) {}
@@ -126,16 +219,30 @@ QPointF BasicUIElement::converToRastrClick(const QPointF& p) {
 }
 
 QRectF BasicUIElement::boundingRect() const {
-    if (!_showingBitmap)
+    if (!isShowingBitmap())
         return {};
-    const QPixmap& bmp = bitmap(DeviceInfo::aspectRatio);
-    return QRectF(QPointF(0, 0), bmp.size() / bmp.devicePixelRatio());
+    return QRectF(QPointF(0, 0), copySize(_shownOrientation));
 }
 
 void BasicUIElement::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (!_showingBitmap)
+    if (!isShowingBitmap())
         return;
-    const QPixmap& bmp = bitmap(DeviceInfo::aspectRatio);
-    if (!bmp.isNull())
+    const QPixmap& bmp = shownBitmap();
+    if (bmp.isNull())
+        return;
+    const QTransform world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate) {
         painter->drawPixmap(QPointF(0, 0), bmp);
+        return;
+    }
+    // Scrolling leaves rows at fractional offsets. Placed on a whole device pixel the copy
+    // is a plain copy of its pixels, as sharp as rendered and far cheaper than a filtered
+    // draw between pixels.
+    const double dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    painter->save();
+    painter->setWorldTransform(QTransform::fromTranslate(std::round(world.dx() * dpr) / dpr,
+                                                         std::round(world.dy() * dpr) / dpr));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawPixmap(QPointF(0, 0), bmp);
+    painter->restore();
 }

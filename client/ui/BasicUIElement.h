@@ -1,18 +1,33 @@
 #pragma once
 
 #include "shell/EventDispatcher.h"
+#include "shell/Stage.h"
 
 #include <QGraphicsObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QVariant>
+#include <memory>
+
+class QGraphicsRectItem;
 
 // Base of every screen element. Gives an element a name, a one-time `init` when it first
 // comes on screen (enters the scene), `rotate` on every ROTATE of the stage, a final
 // `desctructor` when it leaves the screen, and optional bitmap copies of its drawing per
 // orientation. An element is not re-used once it has left the screen.
 //
-// Add an element to its parent after construction (setParentItem), never through the
-// constructor's parent argument: `init` is virtual and must run on the whole object.
+// Add an element to its parent after construction (setParentItem). An element constructed
+// with a parent that is already on screen gets its `init` on the next turn of the event
+// loop, because a virtual `init` cannot reach the subclass from inside the constructor.
+//
+// Bitmap copies: `changeSize` lays the drawing out for a width and calls `makeBitmap`,
+// `showBitmap` then shows the copy of the current orientation in place of the children.
+// The children are taken off the screen, not deleted: the subclass keeps its pointers to
+// them and can lay them out and render them again (an avatar that arrives later). Child
+// elements among them leave the screen like any removed element, so build a drawing that
+// is to be rendered again from plain items. A copy is drawn 1:1 in the element's own
+// coordinates, which are screen points: scale the drawing, never an element that shows
+// copies.
 class BasicUIElement : public QGraphicsObject, public EventDispatcher {
     Q_OBJECT
 public:
@@ -25,16 +40,49 @@ public:
     QVariant elementType() const { return _type; }
     void setElementType(const QVariant& t) { _type = t; }
 
-    // The element's visible height in its parent's units; once bitmap copies exist, the
-    // height of the current orientation's copy.
+    // Without copies, the height of the visible drawing in the parent's units. Once copies
+    // exist, the height of the current orientation's copy in screen points, read from
+    // DeviceInfo::aspectRatio: right after a turn it already answers for the new
+    // orientation, before anything is rendered again.
     virtual double height() const;
 
+    // Renders `part` into the copy for `orientation` (PORTRAIT, anything else is
+    // landscape): a bitmap on opaque white, as wide and high as the part's visible drawing
+    // (from the part's origin to its right and bottom edges) times the scale factor, at the
+    // screen's device pixel ratio. The drawing is taken in the part's own coordinates: its
+    // position and scale do not count. `part` may be the element itself (its children,
+    // shown or set aside by showBitmap, are the drawing). Replacing the copy on screen
+    // repaints it. Does nothing after the element has left the screen.
     void makeBitmap(QGraphicsItem* part, const QString& orientation);
+    // Once both copies exist: takes every child off the screen and shows the copy that
+    // matches DeviceInfo::aspectRatio. With a copy missing it leaves everything as it is
+    // (but a shown element whose copies were released follows the orientation).
     void showBitmap();
+    // Calls changeSize for portrait, then landscape, each with its screen width: the
+    // current orientation's is screenWidth, the other's screenHeight + statusBarHeight.
     void bothSizeOfContent();
+    // Calls changeSize for `orientation` alone, with its width as bothSizeOfContent gives
+    // it: for spreading the rendering of a row's copies over several frames.
+    void sizeOfContent(const QString& orientation);
+    // Empty; subclasses lay their drawing out for `width` screen points and call makeBitmap.
     virtual void changeSize(double width, const QString& orientation);
+
+    // Frees the pixels of both copies and keeps their sizes, so that height() and the
+    // room the element takes on screen stay as they were; a shown copy paints nothing
+    // until it is rendered again (bothSizeOfContent, then showBitmap). For long lists:
+    // rows far from the viewport give their pixels back and render again on approach.
+    void releaseBitmaps();
+    bool bitmapsReleased() const { return _released; }
+
     bool hasBitmaps() const { return !_bmpPortrait.isNull() && !_bmpLandscape.isNull(); }
+    // The copy for `orientation`; a null pixmap until it is made.
     const QPixmap& bitmap(const QString& orientation) const;
+    // Whether a copy is shown (after showBitmap) and which orientation's.
+    bool isShowingBitmap() const { return !_shownOrientation.isEmpty(); }
+    QString shownOrientation() const { return _shownOrientation; }
+    // Pixels per screen point of new copies: that of the view showing the element's scene,
+    // else the highest of the system's screens.
+    double bitmapPixelRatio() const;
 
     static QPointF converToVectorClick(const QPointF& p);
     static QPointF converToRastrClick(const QPointF& p);
@@ -43,8 +91,7 @@ public:
     bool isDestroyed() const { return _destroyed; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     virtual void init();
@@ -62,8 +109,21 @@ protected:
     QVariant _type = 0;
 
 private:
+    void enterScreen();
+    const QPixmap& shownBitmap() const;
+    QSizeF copySize(const QString& orientation) const;
+
     bool _inited = false;
     bool _destroyed = false;
-    bool _showingBitmap = false;
+    // Orientation of the copy on screen; empty while the children show.
+    QString _shownOrientation;
+    // Sizes of the copies in screen points, kept while their pixels are released.
+    QSizeF _sizePortrait;
+    QSizeF _sizeLandscape;
+    bool _released = false;
+    // Holds the children while a copy shows: off the scene, so they cost nothing there.
+    std::unique_ptr<QGraphicsRectItem> _offScreen;
+    // The stage ROTATE was subscribed on: ids are only unique within one dispatcher.
+    QPointer<Stage> _rotateStage;
     int _rotateListener = 0;
 };

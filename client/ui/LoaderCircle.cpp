@@ -1,67 +1,58 @@
 #include "LoaderCircle.h"
 
+#include "ArtLoader.h"
+#include "ArtPart.h"
 #include "shell/DeviceInfo.h"
 
-#include <QBrush>
-#include <QGraphicsRectItem>
-#include <QPainter>
-#include <QPen>
-#include <QVariantAnimation>
-
 namespace {
-constexpr double kRadius = 40;
-}
+const QString kBg = QStringLiteral("bg");
+const QString kBar = QStringLiteral("circle/bar");
+} // namespace
 
 LoaderCircle::LoaderCircle(QGraphicsItem* parent) : VectorElement(parent) {
-    _bg = new QGraphicsRectItem(this);
-    _bg->setFlag(QGraphicsItem::ItemStacksBehindParent);
-    _bg->setBrush(QColor(0, 0, 0, 90));
-    _bg->setPen(Qt::NoPen);
-    _spin = new QVariantAnimation(this);
-    _spin->setStartValue(0.0);
-    _spin->setEndValue(360.0);
-    _spin->setDuration(1000);
-    _spin->setLoopCount(-1);
-    connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _angle = v.toDouble();
-        update();
-    });
+    _art = ArtLoader::load(QStringLiteral("loaderCircle"), this);
+    // The backdrop dims the page under the circle, so it must not hide the circle itself.
+    if (ArtPart* bg = _art->part(kBg))
+        bg->setZValue(-1);
 }
 
 void LoaderCircle::show() {
     setVisible(true);
-    _spin->start();
+    if (_art)
+        _art->play(kBar);
 }
 
 void LoaderCircle::hide() {
     setVisible(false);
-    _spin->stop();
+    if (_art)
+        _art->stop(kBar);
 }
 
-bool LoaderCircle::isTurning() const { return _spin->state() == QAbstractAnimation::Running; }
+bool LoaderCircle::isTurning() const {
+    const ArtPart* bar = _art && _art->has(kBar) ? _art->part(kBar) : nullptr;
+    return bar && bar->isPlaying();
+}
 
-void LoaderCircle::hideBg() { _bg->setVisible(false); }
+void LoaderCircle::hideBg() {
+    if (_art)
+        _art->showPart(kBg, false);
+}
 
-void LoaderCircle::showBg() { _bg->setVisible(true); }
+void LoaderCircle::showBg() {
+    if (_art)
+        _art->showPart(kBg, true);
+}
 
 void LoaderCircle::rotate(const AppEvent& event) {
-    // The owning page sets the scale; only the backdrop is laid out here.
+    // Not VectorElement's scaling: the owning page decides the circle's scale, and
+    // scaling here as well would scale it twice on a design-size page.
     BasicUIElement::rotate(event);
-    const double w = DeviceInfo::screenWidth / DeviceInfo::scaleFactor;
-    const double h = DeviceInfo::screenHeight / DeviceInfo::scaleFactor;
-    _bg->setRect(-w / 2, -h / 2, w, h);
-}
-
-QRectF LoaderCircle::boundingRect() const {
-    return QRectF(-kRadius - 4, -kRadius - 4, 2 * kRadius + 8, 2 * kRadius + 8);
-}
-
-void LoaderCircle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF r(-kRadius, -kRadius, 2 * kRadius, 2 * kRadius);
-    painter->setPen(QPen(QColor(0x1893BF).lighter(170), 8));
-    painter->drawEllipse(r);
-    QPen bar(QColor(0x1893BF), 8, Qt::SolidLine, Qt::RoundCap);
-    painter->setPen(bar);
-    painter->drawArc(r, int(-_angle * 16), 100 * 16);
+    ArtPart* bg = _art ? _art->part(kBg) : nullptr;
+    if (!bg)
+        return;
+    // Sized whether it shows or not: a page may bring the backdrop back later.
+    bg->setSize(DeviceInfo::screenWidth / DeviceInfo::scaleFactor,
+                DeviceInfo::screenHeight / DeviceInfo::scaleFactor);
+    const QPointF centre = bg->mapRectToParent(bg->contentRect()).center();
+    bg->setPos(bg->pos() - centre);
 }

@@ -33,10 +33,17 @@ void TextBox::setText(const QString& text) {
     applyAlignment();
 }
 
+void TextBox::setHtml(const QString& html) {
+    QGraphicsTextItem::setHtml(html);
+    applyAlignment();
+}
+
 void TextBox::applyAlignment() {
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(_align);
-    option.setWrapMode(textWidth() < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
+    // A word longer than the line (a pasted address) breaks rather than runs off the screen.
+    option.setWrapMode(textWidth() < 0 ? QTextOption::NoWrap
+                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
 }
 

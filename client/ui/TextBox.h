@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QGraphicsTextItem>
 
 // A text box with one format (font family, size, colour, alignment), optional word wrap to
-// a fixed width, and an optional background. Its document never loads resources by itself.
+// a fixed width, and an optional background. Its document never loads resources by itself
+// (SafeTextDocument): HTML from the service goes in through setHtml.
 class TextBox : public QGraphicsTextItem {
     Q_OBJECT
 public:
@@ -15,6 +17,16 @@ public:
     // Wraps at `width`; a width below 0 keeps the text on one line.
     void setWrapWidth(double width);
     void setText(const QString& text);
+    // Untrusted HTML is fine here: the document loads no file, network or inline resource and
+    // shows only pictures put into it with addResource beforehand. (Hides the base class's
+    // setHtml, which is just as safe on this box but leaves the alignment as the HTML left it.)
+    void setHtml(const QString& html);
+
+    QString family() const { return font().family(); }
+    double fontSize() const { return font().pixelSize(); }
+    QColor color() const { return defaultTextColor(); }
+    Qt::Alignment alignment() const { return _align; }
+    QColor background() const { return _background; }
     // A clickable box takes presses and emits clicked() on a release inside it.
     void setClickable(bool on);
     void setBackground(const QColor& color) {
@@ -22,8 +34,7 @@ public:
         update();
     }
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 signals:
     void clicked();

@@ -5,12 +5,19 @@
 #include "shell/DeviceInfo.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 
 void VectorPage::init() {
     SimplePage::init();
-    // A design-size page puts its content where its drawing needs it.
-    _cont->setParentItem(nullptr);
-    _mask->setParentItem(nullptr);
+    // A design-size page puts its content where its drawing needs it. Off the scene too:
+    // a parentless item would stay in it as a top-level item, and the touch layer would then
+    // catch every press over the whole screen.
+    for (QGraphicsItem* layer :
+         {static_cast<QGraphicsItem*>(_cont), static_cast<QGraphicsItem*>(_mask)}) {
+        layer->setParentItem(nullptr);
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+    }
     setScale(DeviceInfo::scaleFactor);
     _progress->setScale(1);
     placeProgress();

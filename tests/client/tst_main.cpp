@@ -12,7 +12,6 @@
 #include "shell/MainView.h"
 #include "shell/Menu.h"
 #include "shell/PageManager.h"
-#include "shell/SmileLoader.h"
 #include "shell/Stage.h"
 #include "shell/Toast.h"
 #include "ui/Fonts.h"
@@ -20,6 +19,7 @@
 #include "ui/SimplePage.h"
 
 #include <QBuffer>
+#include <QGraphicsPixmapItem>
 #include <QJsonDocument>
 #include <QtTest>
 #include <memory>
@@ -150,8 +150,8 @@ private slots:
                                         {"lang", "ru"},
                                         {"const", QJsonObject{{"RATING_NQ", 10}}},
                                         {"soc", QJsonObject{{"vk", "http://x/login/vk?token=t"}}},
-                                        {"smile", QJsonArray{QJsonObject{{"path", "img/smiles/1.png"}},
-                                                             QJsonObject{{"path", "img/smiles/2.png"}}}},
+                                        {"smile", QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "img/smiles/1.png"}},
+                                                             QJsonObject{{"symbol", ":("}, {"path", "img/smiles/2.png"}}}},
                                         {"trans", QJsonObject{{"9", QJsonObject{{"en", "Exit"}}},
                                                               {"junk", QJsonObject{{"en", "x"}}},
                                                               {"10", "not a record"}}},
@@ -179,17 +179,25 @@ private slots:
         auto picturePaths = [this] {
             QStringList paths;
             for (const auto& r : _fake->requests())
-                if (r.path.startsWith("/img/"))
+                if (r.path.startsWith("/img/smiles/"))
                     paths << r.path;
             return paths;
         };
         QCOMPARE(picturePaths(), QStringList{"/img/smiles/1.png"});
-        SmileLoader::pictures.clear();
+        QVERIFY(!AppInfo::smilesArrived());
+        QVERIFY(AppInfo::smileMC().isEmpty());
         _fake->releaseHeld(pngBytes(Qt::red), "image/png");
-        QTRY_COMPARE(SmileLoader::pictures.size(), 2);
+        QTRY_VERIFY(AppInfo::smilesArrived());
         QCOMPARE(picturePaths(), (QStringList{"/img/smiles/1.png", "/img/smiles/2.png"}));
-        QCOMPARE(SmileLoader::pictures.at(0).pixelColor(0, 0), QColor(Qt::red));
-        QCOMPARE(SmileLoader::pictures.at(1).pixelColor(0, 0), QColor(Qt::blue));
+        const QList<QGraphicsObject*> mc = AppInfo::smileMC();
+        QCOMPARE(mc.size(), 2);
+        auto colourOf = [](QGraphicsObject* part) {
+            auto* bmp = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().value(0));
+            return bmp ? bmp->pixmap().toImage().pixelColor(0, 0) : QColor();
+        };
+        QCOMPARE(colourOf(mc.at(0)), QColor(Qt::red));
+        QCOMPARE(colourOf(mc.at(1)), QColor(Qt::blue));
+        qDeleteAll(mc);
     }
 
     void firstRequest() {

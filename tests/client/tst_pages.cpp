@@ -8,6 +8,9 @@
 #include "shell/DeviceInfo.h"
 #include "shell/DragStrip.h"
 #include "shell/Menu.h"
+#include "ui/ArtPart.h"
+#include "ui/ScrollController.h"
+#include "ui/TextBox.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
@@ -315,6 +318,106 @@ private slots:
         QCOMPARE(_main->menuOpen(), openAfter);
         QCOMPARE(_main->menu()->x(), openAfter ? 0.0 : -w);
         QCOMPARE(_main->dragStrip()->x(), openAfter ? w : 0.0);
+    }
+
+    // Not a check: with VOPRAMO_SHOTS=dir, writes the open menu in both orientations there
+    // for a person to look at.
+    void menuShots() {
+        const QString dir = qEnvironmentVariable("VOPRAMO_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("set VOPRAMO_SHOTS to a folder to get the pictures");
+        _main->menu()->setUnreadAnswer(3);
+        _main->showMenu(false);
+        QTest::qWait(50);
+        _main->view()->grab().save(dir + "/menu_portrait.png");
+        _main->view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
+        _main->showMenu(false);
+        QTest::qWait(50);
+        _main->view()->grab().save(dir + "/menu_landscape.png");
+    }
+
+    void menuEntries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("new") << "btn_new" << 0 << "main" << "28";
+        QTest::newRow("archive") << "btn_closed" << 0 << "main" << "32";
+        QTest::newRow("my questions") << "btn_my_q" << 0 << "main" << "401";
+        QTest::newRow("my questions, unread") << "btn_my_q" << 2 << "main" << "412";
+        QTest::newRow("my answers, unread") << "btn_my_a" << 2 << "main" << "431";
+        QTest::newRow("news") << "btn_news" << 0 << "news" << "";
+        QTest::newRow("fav tags") << "btn_tag_fav" << 0 << "tag" << "406";
+        QTest::newRow("followers") << "btn_sub_on_me" << 0 << "users_list" << "105";
+        QTest::newRow("settings") << "btn_config" << 0 << "config" << "";
+        QTest::newRow("own profile") << "ava" << 0 << "user" << "";
+    }
+    void menuEntries() {
+        QFETCH(QString, entry);
+        QFETCH(int, unread);
+        QFETCH(QString, page);
+        QFETCH(QString, type);
+        Menu* menu = _main->menu();
+        menu->setUnreadAnswer(unread);
+        menu->setUnreadComment(unread);
+        _main->showMenu(false);
+        QList<QVariantMap> opened;
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, nullptr,
+                                           [&](const AppEvent& e) { opened << e.data(); });
+        // A real tap on the entry, through the menu's touch layer.
+        ArtPart* part = menu->cont()->part(entry);
+        QVERIFY(part);
+        const QPoint at = _main->view()->mapFromScene(
+            part->mapToScene(part->contentRect()).boundingRect().center());
+        QTest::mouseClick(_main->view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened.size(), 1); // one page per tap
+        QCOMPARE(opened.first().value("page").toString(), page);
+        QCOMPARE(opened.first().value("type").toString(), type);
+        QCOMPARE(_main->pages()->currentName(), page);
+        QVERIFY(!_main->menuOpen());
+    }
+
+    void menuSearch() {
+        Menu* menu = _main->menu();
+        _main->showMenu(false);
+        QStringList searched;
+        AppInfo::stage()->addEventListener(AppEvent::PRESS_BTN, nullptr, [&](const AppEvent& e) {
+            if (e.data().value("btn") == Const::BTN_SEARCH_IN_MENU)
+                searched << e.data().value("text").toString();
+        });
+        ArtPart* btn = menu->cont()->part("btn_search");
+        const QPoint at =
+            _main->view()->mapFromScene(btn->mapToScene(btn->contentRect()).boundingRect().center());
+        menu->searchField()->setPlainText("   ");
+        QTest::mouseClick(_main->view()->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(searched.isEmpty());
+        menu->searchField()->setPlainText("  qt ");
+        QTest::mouseClick(_main->view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(searched, QStringList{"  qt "});
+        QCOMPARE(title(), QStringLiteral("w255:   qt "));
+        QVERIFY(!_main->menuOpen());
+    }
+
+    void menuScrolls() {
+        // In landscape the entries do not fit, so they scroll.
+        _main->view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
+        Menu* menu = _main->menu();
+        _main->showMenu(false);
+        QGraphicsItem* cont = menu->cont();
+        const double before = cont->sceneBoundingRect().top();
+        QWidget* vp = _main->view()->viewport();
+        const int x = 100;
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x, 330));
+        for (int i = 1; i <= 10; ++i) {
+            Clock::advance(16);
+            QTest::mouseMove(vp, QPoint(x, 330 - 25 * i));
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(x, 80));
+        QVERIFY2(cont->sceneBoundingRect().top() < before - 100,
+                 qPrintable(QString::number(cont->sceneBoundingRect().top())));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN); // a drag is no tap
     }
 
     void menuWidths() {

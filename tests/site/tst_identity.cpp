@@ -76,23 +76,24 @@ QByteArray TestIdentity::snapshot() const {
     return dump;
 }
 
-// The demo member (1) gets an unread answer to a question and an unread comment on an answer;
-// the things that must not count stand beside them.
+// The demo member (1) gets one more unread answer to a question and one more unread comment on
+// an answer; the things that must not count stand beside them. The ids lie far above the demo
+// content's.
 void TestIdentity::addUnreadItems() {
     Database& db = _server->context().database();
-    QVERIFY(
-        db.run("INSERT INTO questions (id, member_id, title) VALUES (10, 1, 'mine')").isActive());
-    QVERIFY(
-        db.run("INSERT INTO questions (id, member_id, title) VALUES (11, 2, 'theirs')").isActive());
+    QVERIFY(db.run("INSERT INTO questions (id, member_id, title) VALUES (100010, 1, 'mine')")
+                .isActive());
+    QVERIFY(db.run("INSERT INTO questions (id, member_id, title) VALUES (100011, 2, 'theirs')")
+                .isActive());
     const QStringList answers = {
         // id, question, parent, author, read
-        "100, 10, NULL, 2, 0", // unread answer to member 1: counts
-        "101, 10, NULL, 3, 1", // already read
-        "102, 10, NULL, 1, 0", // member 1's own answer in their own question
-        "103, 11, NULL, 1, 0", // member 1 answers member 2: news for member 2 only
-        "104, 11, 103, 3, 0",  // unread comment on member 1's answer: counts
-        "105, 11, 103, 1, 0",  // member 1 replying to themselves
-        "106, 11, 104, 1, 0",  // member 1 comments member 3's comment: news for member 3
+        "100100, 100010, NULL, 2, 0",   // unread answer to member 1: counts
+        "100101, 100010, NULL, 3, 1",   // already read
+        "100102, 100010, NULL, 1, 0",   // member 1's own answer in their own question
+        "100103, 100011, NULL, 1, 0",   // member 1 answers member 2: news for member 2 only
+        "100104, 100011, 100103, 3, 0", // unread comment on member 1's answer: counts
+        "100105, 100011, 100103, 1, 0", // member 1 replying to themselves
+        "100106, 100011, 100104, 1, 0", // member 1 comments member 3's comment: news for 3
     };
     for (const QString& values : answers) {
         QVERIFY(db.run("INSERT INTO answers (id, question_id, parent_id, member_id, is_read)"
@@ -164,12 +165,14 @@ void TestIdentity::noDeviceNoToken() {
 }
 
 void TestIdentity::matchingMyIdActs() {
-    addUnreadItems();
     const QUrl base = _server->baseUrl();
+    // The demo content has news for the demo member already; the items add one of each.
+    const QJsonObject before = call(base, "unread_notice", demoDevice, "1");
+    addUnreadItems();
     const QJsonObject unread = call(base, "unread_notice", demoDevice, "1");
     QCOMPARE(unread.value("method").toString(), QStringLiteral("unread_notice"));
-    QCOMPARE(unread.value("cnt_answer").toInt(-1), 1);
-    QCOMPARE(unread.value("cnt_comment").toInt(-1), 1);
+    QCOMPARE(unread.value("cnt_answer").toInt(-1), before.value("cnt_answer").toInt(-1) + 1);
+    QCOMPARE(unread.value("cnt_comment").toInt(-1), before.value("cnt_comment").toInt(-1) + 1);
     const QJsonObject rating = call(base, "get_rating", demoDevice, "1");
     QCOMPARE(rating.value("method").toString(), QStringLiteral("get_rating"));
     QCOMPARE(rating.value("cnt").toInt(), 154);

@@ -3,6 +3,7 @@
 #include "SiteTestKit.h"
 
 #include "Database.h"
+#include "DemoQuestions.h"
 #include "LoginTokens.h"
 #include "MemberStore.h"
 #include "ServiceContext.h"
@@ -70,7 +71,8 @@ void TestPersistence::restartKeepsData() {
                     .run("UPDATE members SET rating = ? WHERE id = ?", {-5, 3})
                     .isActive());
         picturesBefore = pictures(dir.path());
-        QCOMPARE(picturesBefore.size(), 8 + 13);
+        // Avatars, smile pictures (two symbols share one) and the photos.
+        QCOMPARE(picturesBefore.size(), 8 + 13 + DemoQuestions::photoFiles().size());
     }
     SiteServer server(dir.path());
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));

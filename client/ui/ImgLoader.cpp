@@ -1,0 +1,244 @@
+#include "ImgLoader.h"
+
+#include "platform/Log.h"
+#include "shell/AppInfo.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGraphicsObject>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QUrl>
+
+namespace {
+
+// The part handed out: an empty container whose only child will be the picture.
+class Picture : public QGraphicsObject {
+public:
+    Picture() { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+// One network manager for every loader: each manager runs its own HTTP thread and connection
+// pool, and a feed makes a loader per row.
+QNetworkAccessManager* network() {
+    static QPointer<QNetworkAccessManager> net;
+    if (!net)
+        net = new QNetworkAccessManager(QCoreApplication::instance());
+    return net;
+}
+
+bool fetchable(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}
+
+QImage decode(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Photos from phones carry their orientation in EXIF; show them upright.
+    reader.setAutoTransform(true);
+    // The header says how big the picture claims to be: refuse absurd sizes before a single
+    // pixel is allocated. A picture that cannot tell its size is refused too.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * size.height() * 4 > ImgLoader::MAX_PICTURE_BYTES)
+        return {};
+    // Decoding also stays under the reader's process-wide allocation limit, which we leave as
+    // it is: it is shared with the decoding of the member's own photos.
+    return reader.read();
+}
+
+} // namespace
+
+ImgLoader::ImgLoader(QObject* parent) : QObject(parent) {}
+
+ImgLoader::~ImgLoader() {
+    cancelFetch();
+    dropBatch();
+}
+
+QString ImgLoader::resolve(const QString& address) {
+    if (address.contains(QLatin1String("http")))
+        return address;
+    return AppInfo::SITE_URL + address;
+}
+
+bool ImgLoader::isLoading() const {
+    return _loader || _emptyBatchPending;
+}
+
+QGraphicsObject* ImgLoader::load(const QString& address, const QString& align, double w, double h) {
+    cancelFetch();
+    dropBatch();
+    _align = align;
+    _w = w;
+    _h = h;
+    QGraphicsObject* part = start(address);
+    // The caller may release the part (its row) before the picture comes: stop fetching then.
+    if (_loader)
+        _partGone = connect(part, &QObject::destroyed, this, [this]() { cancelFetch(); });
+    return part;
+}
+
+void ImgLoader::loadMas(const QStringList& addresses, const QString& align, double w, double h) {
+    cancelFetch();
+    dropBatch();
+    _align = align;
+    _w = w;
+    _h = h;
+    _batch = true;
+    _mas = addresses;
+    if (_mas.isEmpty()) {
+        // Report on the next turn, so that a callback set right after this call still hears.
+        _emptyBatchPending = true;
+        const int generation = _generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation]() {
+                if (generation != _generation || !_emptyBatchPending)
+                    return;
+                _emptyBatchPending = false;
+                _batch = false;
+                if (_batchFunc) {
+                    const BatchCallback fn = _batchFunc;
+                    fn({});
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    start(_mas.takeFirst());
+}
+
+QGraphicsObject* ImgLoader::start(const QString& address) {
+    _url = resolve(address);
+    qCDebug(lcVopramo).noquote() << _url;
+    auto* part = new Picture;
+    _mc = part;
+    const QUrl url(_url);
+    if (!fetchable(url)) {
+        // Pictures come from the web only: no local files, no inline data, no other schemes.
+        if (_batch) {
+            dropBatch();
+            return nullptr;
+        }
+        return part;
+    }
+    QNetworkRequest request(url);
+    // Redirects may go from http to https, never to a weaker or non-web scheme.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
+    QNetworkReply* reply = network()->get(request);
+    _loader = reply;
+    connect(reply, &QNetworkReply::finished, this, &ImgLoader::arrived);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > MAX_BYTES || total > MAX_BYTES)
+            reply->abort();
+    });
+    return part;
+}
+
+void ImgLoader::arrived() {
+    QNetworkReply* reply = _loader;
+    _loader = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        failed();
+        return;
+    }
+    const QImage image = decode(reply->readAll());
+    QGraphicsObject* part = _mc;
+    if (image.isNull() || !part) {
+        failed();
+        return;
+    }
+    qCDebug(lcVopramo).noquote() << QStringLiteral("COMPLETE LOAD: ") + _url;
+    show(part, image);
+
+    if (_batch) {
+        _masOut.append(part);
+        _mc = nullptr;
+        if (!_mas.isEmpty()) {
+            start(_mas.takeFirst());
+            return;
+        }
+        _batch = false;
+        // Without a callback the parts stay the loader's, and go with it.
+        if (!_batchFunc)
+            return;
+        const QList<QGraphicsObject*> out = _masOut;
+        _masOut.clear();
+        const BatchCallback fn = _batchFunc;
+        fn(out);
+        return;
+    }
+    disconnect(_partGone);
+    if (_func) {
+        const PartCallback fn = _func;
+        fn(part);
+    }
+}
+
+void ImgLoader::show(QGraphicsObject* part, const QImage& image) const {
+    // A transparent bitmap of the picture's own size; drawing it scaled is smoothed.
+    const QImage bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(bitmap), part);
+    item->setTransformationMode(Qt::SmoothTransformation);
+    // Taps are resolved by rectangles; a pixel mask of every avatar would only cost memory.
+    item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+
+    const double w = bitmap.width();
+    const double h = bitmap.height();
+    double factor = 1;
+    if (_w > 0 && _h > 0)
+        factor = w > h ? _w / w : _h / h;
+    else if (_w > 0)
+        factor = _w / w;
+    else if (_h > 0)
+        factor = _h / h;
+    part->setScale(factor);
+    if (_align == ALIGN_CENTER)
+        item->setPos(-w / 2, -h / 2);
+}
+
+void ImgLoader::failed() {
+    // A batch that fails never reports; its parts are of no use to anyone.
+    if (_batch)
+        dropBatch();
+    disconnect(_partGone);
+}
+
+void ImgLoader::cancelFetch() {
+    ++_generation;
+    _emptyBatchPending = false;
+    disconnect(_partGone);
+    if (QNetworkReply* reply = _loader) {
+        _loader = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ImgLoader::dropBatch() {
+    if (_batch)
+        delete _mc.data();
+    qDeleteAll(_masOut);
+    _masOut.clear();
+    _mas.clear();
+    _batch = false;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QGraphicsObject;
+class QImage;
+class QNetworkReply;
+
+// Fetches pictures from the community's site (avatars, photos, smile pictures) and hands them
+// out as parts that can be placed at once and fill in when the picture arrives. The picture
+// becomes the part's first and only child: a smoothed QGraphicsPixmapItem of the picture's own
+// pixels. Fitting scales the part itself (one factor on both axes); "center" alignment moves
+// the bitmap so that its centre sits on the part's origin, any other leaves its top-left there.
+//
+// A loader carries one load at a time: make one for every single picture (load), or one for a
+// whole list (loadMas), which is fetched address after address and reported once, in address
+// order. Starting a new load on a busy loader abandons the earlier one (its part stays empty).
+//
+// Ownership:
+// - The loader is the caller's. Give it a parent that lives as long as the picture is wanted
+//   (the row or page that shows it). Deleting it cancels its fetch: no callback comes after.
+// - The part returned by load() is the caller's from the start (put it into the tree).
+//   Deleting it before the picture arrives cancels the fetch; nothing is reported.
+// - The parts of a batch are the loader's until the batch callback receives them, then the
+//   caller's. A loader deleted earlier, or a batch that fails, deletes them.
+//
+// Failures report nothing: the part stays empty and the callback does not come; a batch stops
+// at the address that failed. Failures are: an address that is not http or https (after
+// resolving), a network or HTTP error, bytes that are not a picture, a truncated picture, and
+// a picture that would take more than MAX_PICTURE_BYTES to decode or more than MAX_BYTES to
+// download. An empty batch calls back with an empty list (on the next turn of the event loop).
+//
+// The callback is read when the picture arrives, so it may be set after the load started. It
+// may delete the loader.
+class ImgLoader : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ALIGN_CENTER = QStringLiteral("center");
+    static inline const QString ALIGN_TOP_LEFT = QStringLiteral("top_left");
+    // Largest body we download, and largest decoded picture (4 bytes a pixel) we accept.
+    static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
+    static constexpr qint64 MAX_PICTURE_BYTES = 64 * 1024 * 1024;
+    // A picture whose transfer stalls this long is given up, so it cannot hold one of the few
+    // connections per host that every other picture waits for.
+    static constexpr int TRANSFER_TIMEOUT_MS = 30000;
+
+    using PartCallback = std::function<void(QGraphicsObject* part)>;
+    using BatchCallback = std::function<void(const QList<QGraphicsObject*>& parts)>;
+
+    explicit ImgLoader(QObject* parent = nullptr);
+    ~ImgLoader() override;
+
+    // Starts fetching `address` and returns its part, empty until the picture arrives. `w` and
+    // `h` are the requested width and height in the part's parent's units; 0 means not asked.
+    // Both asked: a picture wider than tall gets the width, any other the height.
+    QGraphicsObject* load(const QString& address, const QString& align = ALIGN_CENTER, double w = 0,
+                          double h = 0);
+    // Fetches `addresses` one after the other with the same alignment and size, and reports
+    // the parts once, through the batch callback, in the order of the addresses.
+    void loadMas(const QStringList& addresses, const QString& align = ALIGN_CENTER, double w = 0,
+                 double h = 0);
+
+    // A single load calls the part callback with the part load() returned; a batch calls the
+    // batch callback. Setting one replaces the earlier callback of that kind.
+    void onLoad(PartCallback fn) { _func = std::move(fn); }
+    void onLoad(BatchCallback fn) { _batchFunc = std::move(fn); }
+
+    // True while a fetch (or the report of an empty batch) is under way.
+    bool isLoading() const;
+
+    // An address without "http" anywhere is relative to the site: SITE_URL goes in front of
+    // it. Any other is used unchanged.
+    static QString resolve(const QString& address);
+
+private:
+    // Makes the part and starts its fetch; null when a batch failed at once.
+    QGraphicsObject* start(const QString& address);
+    void arrived();
+    void failed();
+    void cancelFetch();
+    void dropBatch();
+    void show(QGraphicsObject* part, const QImage& image) const;
+
+    QPointer<QGraphicsObject> _mc;
+    QString _align = ALIGN_CENTER;
+    double _w = 0;
+    double _h = 0;
+    PartCallback _func;
+    BatchCallback _batchFunc;
+    QPointer<QNetworkReply> _loader;
+    QString _url;
+    QMetaObject::Connection _partGone;
+
+    bool _batch = false;
+    bool _emptyBatchPending = false;
+    int _generation = 0;
+    QStringList _mas;
+    QList<QGraphicsObject*> _masOut;
+};

@@ -1,0 +1,66 @@
+#include "ScrollThumb.h"
+
+#include <QBrush>
+#include <QGraphicsPathItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainterPath>
+#include <QPen>
+
+namespace {
+constexpr double kWidth = 10;
+constexpr double kHeight = 80;
+// Extra touch area on each side of the drawing, in design points.
+constexpr double kTouchMarginX = 15;
+constexpr double kTouchMarginY = 5;
+} // namespace
+
+ScrollThumb::ScrollThumb(QGraphicsItem* parent) : QGraphicsObject(parent) {
+    _drawing = makeDrawing(this);
+    _drawing->setAcceptedMouseButtons(Qt::NoButton);
+}
+
+QGraphicsItem* ScrollThumb::makeDrawing(QGraphicsItem* parent) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(-kWidth / 2, -kHeight / 2, kWidth, kHeight), kWidth / 2, kWidth / 2);
+    auto* bar = new QGraphicsPathItem(path, parent);
+    bar->setPen(Qt::NoPen);
+    bar->setBrush(QColor(0x44, 0x44, 0x44));
+    return bar;
+}
+
+QSizeF ScrollThumb::size() const {
+    return _drawing->boundingRect().size();
+}
+
+void ScrollThumb::setInteractive(bool on) {
+    setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
+}
+
+QRectF ScrollThumb::boundingRect() const {
+    return _drawing->boundingRect().adjusted(-kTouchMarginX, -kTouchMarginY, kTouchMarginX,
+                                             kTouchMarginY);
+}
+
+void ScrollThumb::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
+
+void ScrollThumb::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit pressed(event->scenePos());
+}
+
+void ScrollThumb::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void ScrollThumb::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    emit moved(event->scenePos());
+}
+
+void ScrollThumb::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit released(event->scenePos());
+}

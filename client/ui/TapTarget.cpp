@@ -1,0 +1,37 @@
+#include "TapTarget.h"
+
+#include "platform/Clock.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QLineF>
+
+TapTarget* TapTarget::cover(QGraphicsItem* part) {
+    if (!part)
+        return nullptr;
+    auto* t = new TapTarget(part);
+    t->setRect(part->boundingRect() | part->childrenBoundingRect());
+    t->setZValue(1e6);
+    return t;
+}
+
+TapTarget::TapTarget(QGraphicsItem* parent) : QGraphicsObject(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+void TapTarget::setRect(const QRectF& r) {
+    prepareGeometryChange();
+    _rect = r;
+}
+
+void TapTarget::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    event->accept();
+    _pressTime = Clock::now();
+    _pressPos = event->screenPos();
+}
+
+void TapTarget::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    const bool quick = Clock::now() - _pressTime < 200;
+    const bool still = QLineF(_pressPos, event->screenPos()).length() < 10;
+    if (quick && still && _rect.contains(event->pos()))
+        emit tapped();
+}

@@ -1,0 +1,387 @@
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "shell/AppInfo.h"
+#include "ui/ImgLoader.h"
+
+#include <QBuffer>
+#include <QGraphicsObject>
+#include <QGraphicsPixmapItem>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QLoggingCategory>
+#include <QtEndian>
+#include <QtTest>
+#include <memory>
+
+using Parts = QList<QGraphicsObject*>;
+
+namespace {
+
+QByteArray png(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(type + data), crc.data());
+    return out + type + data + crc;
+}
+
+// A well-formed PNG header that claims a picture of w by h pixels, with a token of data.
+QByteArray pngClaiming(quint32 w, quint32 h) {
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(w, ihdr.data());
+    qToBigEndian(h, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 6; // RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+QSizeF shownSize(QGraphicsObject* part) {
+    return part->mapRectToParent(part->childrenBoundingRect()).size();
+}
+
+} // namespace
+
+// Remote pictures: fitting, alignment, addresses, batches, and every way a picture can fail.
+class TestImgLoader : public QObject {
+    Q_OBJECT
+
+    FakeService* _fake = nullptr;
+    QHttpServer* _http = nullptr;
+    quint16 _httpPort = 0;
+    QHash<QString, FakeService::Reaction> _routes;
+    QTemporaryDir _dir;
+    QString _localPicture; // named so that its address holds "http" and is taken as it stands
+
+    void serve(const QString& path, const QByteArray& body) {
+        _routes.insert(path,
+                       FakeService::Reaction{FakeService::Action::Respond, body, "image/png"});
+    }
+    void holdAt(const QString& path) { _routes.insert(path, FakeService::hold()); }
+    QString url(const QString& path) const { return _fake->baseUrl() + path.mid(1); }
+
+private slots:
+    void initTestCase() {
+        QLoggingCategory::setFilterRules(QStringLiteral("vopramo.debug=true"));
+        _fake = new FakeService(this);
+        QVERIFY(_fake->listen());
+        _fake->setScript([this](const FakeService::Request& r) {
+            return _routes.value(r.path, FakeService::Reaction{FakeService::Action::Close, {}, {}});
+        });
+        // A real "not found" that still carries a valid picture, so only the status can fail it.
+        _http = new QHttpServer(this);
+        _http->route("/missing.png", []() {
+            return QHttpServerResponse("image/png", png(10, 10),
+                                       QHttpServerResponse::StatusCode::NotFound);
+        });
+        _httpPort = _http->listen(QHostAddress::LocalHost);
+        QVERIFY(_httpPort);
+        QVERIFY(_dir.isValid());
+        _localPicture = _dir.filePath("http.png");
+        QFile file(_localPicture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png(4, 4));
+    }
+    void init() {
+        resetClientState();
+        AppInfo::SITE_URL = _fake->baseUrl();
+        _routes.clear();
+        _fake->clear();
+    }
+
+    void fitting_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("asked");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::newRow("both, wider than tall")
+            << QSize(200, 100) << QSizeF(100, 100) << QSizeF(100, 50);
+        QTest::newRow("both, taller than wide")
+            << QSize(100, 200) << QSizeF(100, 100) << QSizeF(50, 100);
+        QTest::newRow("both, square") << QSize(100, 100) << QSizeF(100, 100) << QSizeF(100, 100);
+        QTest::newRow("both, square gets the height")
+            << QSize(50, 50) << QSizeF(100, 30) << QSizeF(30, 30);
+        QTest::newRow("only height") << QSize(400, 200) << QSizeF(0, 50) << QSizeF(100, 50);
+        QTest::newRow("only width") << QSize(400, 200) << QSizeF(100, 0) << QSizeF(100, 50);
+        QTest::newRow("neither") << QSize(30, 20) << QSizeF(0, 0) << QSizeF(30, 20);
+    }
+    void fitting() {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, asked);
+        QFETCH(QSizeF, shown);
+        serve("/p.png", png(picture.width(), picture.height()));
+        ImgLoader loader;
+        QGraphicsObject* part =
+            loader.load("p.png", ImgLoader::ALIGN_TOP_LEFT, asked.width(), asked.height());
+        std::unique_ptr<QGraphicsObject> owned(part);
+        QVERIFY(part->childItems().isEmpty());
+        Parts got;
+        loader.onLoad([&got](QGraphicsObject* p) { got << p; }); // set after the load started
+        QTRY_COMPARE(got.size(), 1);
+        QCOMPARE(got.first(), part);
+        QCOMPARE(part->childItems().size(), 1);
+        auto* bitmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().first());
+        QVERIFY(bitmap);
+        QCOMPARE(bitmap->transformationMode(), Qt::SmoothTransformation);
+        QCOMPARE(bitmap->pixmap().size(), picture);
+        QCOMPARE(part->mapRectToParent(part->childrenBoundingRect()), QRectF(QPointF(0, 0), shown));
+    }
+
+    void alignment_data() {
+        QTest::addColumn<QString>("align");
+        QTest::addColumn<QRectF>("shown");
+        QTest::newRow("center") << "center" << QRectF(-10, -5, 20, 10);
+        QTest::newRow("top_left") << "top_left" << QRectF(0, 0, 20, 10);
+        QTest::newRow("anything else is top-left") << "left" << QRectF(0, 0, 20, 10);
+    }
+    void alignment() {
+        QFETCH(QString, align);
+        QFETCH(QRectF, shown);
+        serve("/p.png", png(40, 20));
+        ImgLoader loader;
+        std::unique_ptr<QGraphicsObject> part(loader.load("p.png", align, 20, 20));
+        part->setPos(300, 300); // the caller's placement is left alone
+        QTRY_COMPARE(part->childItems().size(), 1);
+        QCOMPARE(part->pos(), QPointF(300, 300));
+        QCOMPARE(part->mapRectToParent(part->childrenBoundingRect()), shown.translated(300, 300));
+    }
+
+    void resolve_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("resolved");
+        const QString site = QStringLiteral("http://site.test/");
+        QTest::newRow("relative") << "img/ava/1.png" << site + "img/ava/1.png";
+        QTest::newRow("absolute") << "https://cdn.test/a.png"
+                                  << "https://cdn.test/a.png";
+        QTest::newRow("http in the middle") << "img/http/a.png"
+                                            << "img/http/a.png";
+        QTest::newRow("http at the end") << "ftp://x/ahttp"
+                                         << "ftp://x/ahttp";
+        QTest::newRow("upper case is not http") << "HTTP://x/a.png" << site + "HTTP://x/a.png";
+    }
+    void resolve() {
+        QFETCH(QString, address);
+        QFETCH(QString, resolved);
+        AppInfo::SITE_URL = QStringLiteral("http://site.test/");
+        QCOMPARE(ImgLoader::resolve(address), resolved);
+    }
+
+    void fetchesFromResolvedAddressAndTraces_data() {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("relative") << true;
+        QTest::newRow("absolute") << false;
+    }
+    void fetchesFromResolvedAddressAndTraces() {
+        QFETCH(bool, relative);
+        // The site lives under a folder, so a relative address shows whether it was prefixed.
+        AppInfo::SITE_URL = _fake->baseUrl() + "site/";
+        serve("/site/img/a.png", png(4, 4));
+        serve("/img/a.png", png(4, 4));
+        const QString address = relative ? QStringLiteral("img/a.png") : url("/img/a.png");
+        const QString full = relative ? AppInfo::SITE_URL + "img/a.png" : address;
+        QTest::ignoreMessage(QtDebugMsg, full.toUtf8());
+        QTest::ignoreMessage(QtDebugMsg, ("COMPLETE LOAD: " + full).toUtf8());
+        ImgLoader loader;
+        std::unique_ptr<QGraphicsObject> part(loader.load(address));
+        QTRY_COMPARE(part->childItems().size(), 1);
+        QCOMPARE(_fake->requests().size(), 1);
+        QCOMPARE(_fake->requests().first().path,
+                 relative ? QStringLiteral("/site/img/a.png") : QStringLiteral("/img/a.png"));
+    }
+
+    void batchReportsOnceInAddressOrder() {
+        holdAt("/a.png");
+        serve("/b.png", png(20, 10));
+        serve("/c.png", png(30, 10));
+        ImgLoader loader;
+        loader.loadMas({"a.png", "b.png", "c.png"}, ImgLoader::ALIGN_TOP_LEFT);
+        int calls = 0;
+        Parts got;
+        loader.onLoad([&](const Parts& parts) {
+            ++calls;
+            got = parts;
+        });
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        QCOMPARE(_fake->requests().size(), 1); // one address after the other
+        _fake->releaseHeld(png(10, 10), "image/png");
+        QTRY_COMPARE(calls, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+        QCOMPARE(_fake->requests().size(), 3);
+        QCOMPARE(got.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(shownSize(got.at(i)), QSizeF(10 * (i + 1), 10));
+        qDeleteAll(got);
+    }
+
+    void batchOfOne() {
+        serve("/a.png", png(7, 5));
+        ImgLoader loader;
+        loader.loadMas({"a.png"});
+        Parts got;
+        int calls = 0;
+        loader.onLoad([&](const Parts& parts) {
+            ++calls;
+            got = parts;
+        });
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(shownSize(got.first()), QSizeF(7, 5));
+        qDeleteAll(got);
+    }
+
+    void emptyBatchCallsBackWithEmptyList() {
+        ImgLoader loader;
+        loader.loadMas({});
+        int calls = 0;
+        Parts got{nullptr};
+        loader.onLoad([&](const Parts& parts) {
+            ++calls;
+            got = parts;
+        });
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(got.isEmpty());
+        QVERIFY(!loader.isLoading());
+        QVERIFY(_fake->requests().isEmpty());
+    }
+
+    void concurrentSingleLoadsEachGetTheirOwnPart() {
+        holdAt("/a.png");
+        serve("/b.png", png(20, 10));
+        serve("/c.png", png(30, 10));
+        const QStringList names{"a.png", "b.png", "c.png"};
+        std::vector<std::unique_ptr<ImgLoader>> loaders;
+        std::vector<std::unique_ptr<QGraphicsObject>> parts;
+        QHash<QGraphicsObject*, int> calls;
+        for (const QString& name : names) {
+            loaders.push_back(std::make_unique<ImgLoader>());
+            parts.emplace_back(loaders.back()->load(name, ImgLoader::ALIGN_TOP_LEFT));
+            loaders.back()->onLoad([&calls](QGraphicsObject* p) { ++calls[p]; });
+        }
+        // b and c arrive while a is still held; a arrives last.
+        QTRY_COMPARE(calls.size(), 2);
+        QVERIFY(!calls.contains(parts[0].get()));
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        _fake->releaseHeld(png(10, 10), "image/png");
+        QTRY_COMPARE(calls.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(calls.value(parts[i].get()), 1);
+            QCOMPARE(shownSize(parts[i].get()), QSizeF(10 * (i + 1), 10));
+        }
+    }
+
+    void failuresReportNothing_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reachesFake"); // the 404 comes from another server
+        QTest::newRow("garbage bytes") << "/garbage.png" << true;
+        QTest::newRow("truncated png") << "/truncated.png" << true;
+        QTest::newRow("claims 100000 by 100000") << "/huge.png" << true;
+        QTest::newRow("connection closed") << "/closed.png" << true;
+        QTest::newRow("404 with a picture body") << "404" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/http.png" << false;
+        // Real pictures behind schemes the network layer would happily read.
+        QTest::newRow("file") << QUrl::fromLocalFile(_localPicture).toString() << false;
+        QTest::newRow("data") << "data:image/png;base64," +
+                                     QString::fromLatin1(png(4, 4).toBase64()) + "#http"
+                              << false;
+        QTest::newRow("no host") << "http:/a.png" << false;
+        QTest::newRow("site that is not web") << "site:img/a.png" << false;
+    }
+    void failuresReportNothing() {
+        QFETCH(QString, address);
+        QFETCH(bool, reachesFake);
+        serve("/garbage.png", QByteArray("this is not a picture at all"));
+        serve("/truncated.png", png(64, 64).left(png(64, 64).size() / 2));
+        serve("/huge.png", pngClaiming(100000, 100000));
+        if (address.startsWith('/')) {
+            address = url(address);
+        } else if (address == "404") {
+            address = QStringLiteral("http://127.0.0.1:%1/missing.png").arg(_httpPort);
+        } else if (address.startsWith("site:")) {
+            AppInfo::SITE_URL = QStringLiteral("file:///tmp/");
+            address = address.mid(5);
+        }
+        for (bool batch : {false, true}) {
+            _fake->clear();
+            ImgLoader loader;
+            int calls = 0;
+            loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+            loader.onLoad([&calls](const Parts&) { ++calls; });
+            std::unique_ptr<QGraphicsObject> part;
+            if (batch)
+                loader.loadMas({address});
+            else
+                part.reset(loader.load(address));
+            QTRY_VERIFY(!loader.isLoading());
+            QCoreApplication::processEvents();
+            QCOMPARE(calls, 0);
+            QCOMPARE(!_fake->requests().isEmpty(), reachesFake);
+            if (part)
+                QVERIFY(part->childItems().isEmpty());
+        }
+    }
+
+    void batchStopsAtTheFailedAddress() {
+        serve("/a.png", png(4, 4));
+        serve("/b.png", QByteArray("garbage"));
+        serve("/c.png", png(4, 4));
+        ImgLoader loader;
+        int calls = 0;
+        loader.onLoad([&calls](const Parts&) { ++calls; });
+        loader.loadMas({"a.png", "b.png", "c.png"});
+        QTRY_VERIFY(!loader.isLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+        QCOMPARE(_fake->requests().size(), 2);
+        QCOMPARE(_fake->requests().last().path, QStringLiteral("/b.png"));
+    }
+
+    void releasedBeforeArrival_data() {
+        QTest::addColumn<bool>("deletePart");
+        QTest::newRow("part released (the row went)") << true;
+        QTest::newRow("loader released") << false;
+    }
+    void releasedBeforeArrival() {
+        QFETCH(bool, deletePart);
+        holdAt("/a.png");
+        auto loader = std::make_unique<ImgLoader>();
+        std::unique_ptr<QGraphicsObject> part(loader->load("a.png"));
+        int calls = 0;
+        loader->onLoad([&calls](QGraphicsObject*) { ++calls; });
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        if (deletePart) {
+            part.reset();
+            QVERIFY(!loader->isLoading());
+        } else {
+            loader.reset();
+        }
+        _fake->releaseHeld(png(4, 4), "image/png");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(calls, 0);
+        if (part)
+            QVERIFY(part->childItems().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestImgLoader)
+#include "tst_imgloader.moc"
