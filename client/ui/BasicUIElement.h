@@ -10,6 +10,7 @@
 #include <memory>
 
 class QGraphicsRectItem;
+class TextBox;
 
 // Base of every screen element. Gives an element a name, a one-time `init` when it first
 // comes on screen (enters the scene), `rotate` on every ROTATE of the stage, a final
@@ -99,6 +100,13 @@ protected:
     virtual void desctructor();
     // Rows whose page lays them out stop following ROTATE themselves.
     void unsubscribeRotate();
+    // Puts the smile pictures over the smile symbols of `textBox` (see ui/SmileText.cpp for
+    // the rules). `textBox` must stand in a parent part and `smileLayer` be a child of that
+    // same parent at its origin. Returns the part that now stands in the parent: the word
+    // boxes that replaced `textBox`, or an empty part when nothing changed (the text box
+    // then stays). The caller renders, then removes the returned part, puts the text box
+    // back and restores its text.
+    QGraphicsItem* insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer);
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 

@@ -1,5 +1,8 @@
 #include "ScrollThumb.h"
 
+#include "ArtLoader.h"
+#include "ArtPart.h"
+
 #include <QBrush>
 #include <QGraphicsPathItem>
 #include <QGraphicsSceneMouseEvent>
@@ -7,8 +10,6 @@
 #include <QPen>
 
 namespace {
-constexpr double kWidth = 10;
-constexpr double kHeight = 80;
 // Extra touch area on each side of the drawing, in design points.
 constexpr double kTouchMarginX = 15;
 constexpr double kTouchMarginY = 5;
@@ -20,16 +21,12 @@ ScrollThumb::ScrollThumb(QGraphicsItem* parent) : QGraphicsObject(parent) {
 }
 
 QGraphicsItem* ScrollThumb::makeDrawing(QGraphicsItem* parent) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(-kWidth / 2, -kHeight / 2, kWidth, kHeight), kWidth / 2, kWidth / 2);
-    auto* bar = new QGraphicsPathItem(path, parent);
-    bar->setPen(Qt::NoPen);
-    bar->setBrush(QColor(0x44, 0x44, 0x44));
-    return bar;
+    // The drawing "scrollBar" is drawn centred on its origin.
+    return ArtLoader::load(QStringLiteral("scrollBar"), parent);
 }
 
 QSizeF ScrollThumb::size() const {
-    return _drawing->boundingRect().size();
+    return (_drawing->boundingRect() | _drawing->childrenBoundingRect()).size();
 }
 
 void ScrollThumb::setInteractive(bool on) {
@@ -37,7 +34,7 @@ void ScrollThumb::setInteractive(bool on) {
 }
 
 QRectF ScrollThumb::boundingRect() const {
-    return _drawing->boundingRect().adjusted(-kTouchMarginX, -kTouchMarginY, kTouchMarginX,
+    return (_drawing->boundingRect() | _drawing->childrenBoundingRect()).adjusted(-kTouchMarginX, -kTouchMarginY, kTouchMarginX,
                                              kTouchMarginY);
 }
 
