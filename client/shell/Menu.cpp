@@ -161,7 +161,9 @@ void Menu::changeLang() {
     // With no member linked there is no picture to show, not even the drawing's stand-in.
     if (img)
         img->setVisible(AppInfo::myId() != 0);
-    if (AppInfo::myId() != 0 && img) {
+    const QString ava = Json::toText(AppInfo::user().value(QStringLiteral("ava")));
+    // A member without a picture has nothing to fetch (an empty address would be the site).
+    if (AppInfo::myId() != 0 && img && !ava.trimmed().isEmpty()) {
         // The drawing's stand-in stays in the drawing (it owns those pieces), hidden; only
         // the picture of an earlier load is ours to drop.
         const auto pieces = img->childItems();
@@ -171,8 +173,7 @@ void Menu::changeLang() {
         delete _avaPicture;
         delete _avaLoader;
         _avaLoader = new ImgLoader(this);
-        _avaPicture = _avaLoader->load(Json::toText(AppInfo::user().value(QStringLiteral("ava"))),
-                                       ImgLoader::ALIGN_CENTER, 100, 100);
+        _avaPicture = _avaLoader->load(ava, ImgLoader::ALIGN_CENTER, 100, 100);
         _avaPicture->setParentItem(img);
     }
     const QString rating = Json::toText(AppInfo::user().value(QStringLiteral("rating")));

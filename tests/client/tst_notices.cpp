@@ -3,6 +3,9 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "api/Api.h"
+#include "api/Json.h"
+#include "ui/ArtPart.h"
+#include "ui/TextBox.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
@@ -134,6 +137,41 @@ private slots:
         counts(R"({"cnt_answer":5})");
         QTRY_COMPARE(_server->posted.size(), 2);
         QCOMPARE(_server->posted.last().body, QStringLiteral("&lt;i&gt;x&lt;/i&gt; &amp; y"));
+    }
+
+    void pollAndMenuRefresh() {
+        startSignedIn({"actions"});
+        _fake->setScript([](const FakeService::Request& r) {
+            if (r.method() == "unread_notice")
+                return FakeService::json(R"({"method":"unread_notice","cnt_answer":"4","cnt_comment":1})");
+            if (r.method() == "get_rating")
+                return FakeService::json(R"({"method":"get_rating","cnt":"-12"})");
+            return FakeService::json(FakeService::echo(r));
+        });
+        _fake->clear();
+        // The poll asks every 30 s while a member is linked.
+        Clock::advance(Main::POLL_INTERVAL);
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_fake->requestsFor("unread_notice").size(), 1);
+        QTRY_COMPARE(_main->menu()->unreadAnswer(), 4);
+        QCOMPARE(_main->menu()->unreadComment(), 1);
+        // A screen asking for a refresh: the counts first, then the rating.
+        _fake->clear();
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::UPDATE_MENU));
+        for (int i = 0; i < 4; ++i) {
+            Clock::advance(Api::TICK);
+            QTest::qWait(20);
+        }
+        auto methods = [this] {
+            QStringList m;
+            for (const auto& r : _fake->requests())
+                if (r.path.endsWith(".php"))
+                    m << r.method();
+            return m;
+        };
+        QTRY_COMPARE(methods(), (QStringList{"unread_notice", "get_rating"}));
+        QTRY_COMPARE(Json::toInt(AppInfo::user().value("rating")), -12);
+        QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(), QStringLiteral("нет перевода - 24: -12"));
     }
 
     void exitWithdrawsEverything() {
