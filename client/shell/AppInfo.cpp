@@ -3,6 +3,7 @@
 #include "api/Json.h"
 
 #include "ui/BasicUIElement.h"
+#include "ui/Layer.h"
 
 #include <QGraphicsPixmapItem>
 
@@ -44,17 +45,8 @@ QString AppInfo::word(int id, const QString& lang) {
     return QStringLiteral("нет перевода - ") + QString::number(id);
 }
 
-namespace {
-class SmilePart : public QGraphicsObject {
-public:
-    SmilePart() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-};
-} // namespace
-
 QGraphicsObject* AppInfo::smile(const QString& symbol) {
-    auto* part = new SmilePart;
+    auto* part = new Layer;
     for (int i = 0; i < _allSmile.size(); ++i) {
         const QJsonObject record = _allSmile.at(i).toObject();
         if (Json::toText(record.value(QStringLiteral("symbol"))) != symbol)

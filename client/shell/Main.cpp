@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "ui/Layer.h"
 
 #include "AppEvent.h"
 #include "AppInfo.h"
@@ -36,13 +37,6 @@
 #include <QScreen>
 
 namespace {
-
-class Layer : public QGraphicsObject {
-public:
-    Layer() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-};
 
 bool isBackKey(const QKeyEvent* e) {
     return e->key() == Qt::Key_Back || e->key() == Qt::Key_Escape ||

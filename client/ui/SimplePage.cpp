@@ -1,4 +1,5 @@
 #include "SimplePage.h"
+#include "Layer.h"
 
 #include "LoaderCircle.h"
 #include "ScrollController.h"
@@ -19,13 +20,6 @@
 #include <functional>
 
 namespace {
-
-class Layer : public QGraphicsObject {
-public:
-    Layer() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-};
 
 // The page's touch layer: transparent, but it takes the press (so that the release comes back
 // to it) and reports both for tap detection.
