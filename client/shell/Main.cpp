@@ -21,6 +21,8 @@
 #include "platform/Timer.h"
 #include "ui/ImgLoader.h"
 #include "ui/SimplePage.h"
+#include "ui/SmilePage.h"
+#include "ui/TextBox.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -89,7 +91,7 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _stage->addEventListener(AppEvent::PRESS_BTN, this, [this](const AppEvent& e) { btnManager(e); });
     _stage->addEventListener(AppEvent::CHANGE_PAGE, this, [this](const AppEvent& e) { changePage(e); });
     _stage->addEventListener(AppEvent::UPDATE_MENU, this, [this](const AppEvent& e) { updateMenu(e); });
-    _stage->addEventListener(AppEvent::SHOW_SMILE, this, [](const AppEvent&) {});
+    _stage->addEventListener(AppEvent::SHOW_SMILE, this, [this](const AppEvent& e) { showSmile(e); });
     _stage->addEventListener(AppEvent::RESET_QUERY, this, [this](const AppEvent& e) { resetQuery(e); });
     _stage->addEventListener(AppEvent::TO_LOG, this, [this](const AppEvent& e) {
         toLog(e.data().value(QStringLiteral("text")).toString());
@@ -333,6 +335,11 @@ bool Main::keyManage(QKeyEvent* event) {
         hideMenu(true);
         return true;
     }
+    if (SmilePage* picker = smilePicker(); back && picker && !picker->isClosed()) {
+        picker->close();
+        _smilePage = nullptr;
+        return true;
+    }
     const QString name = _pages->currentName();
     if (back && (name == Const::PAGE_ADD_DATA || name == Const::PAGE_PRELOADER))
         return true;
@@ -483,6 +490,20 @@ void Main::setUnreadNotice(const QJsonObject& reply) {
         _notices->showNotice();
     _menu->setUnreadAnswer(a);
     _menu->setUnreadComment(c);
+}
+
+SmilePage* Main::smilePicker() const { return qobject_cast<SmilePage*>(_smilePage.data()); }
+
+void Main::showSmile(const AppEvent& e) {
+    if (SmilePage* old = smilePicker())
+        old->close();
+    auto* tf = qobject_cast<TextBox*>(e.data().value(QStringLiteral("tf")).value<QObject*>());
+    auto* picker = new SmilePage;
+    picker->setTF(tf);
+    // Above the current page, in the shell's content layer; not a page of the history.
+    picker->setZValue(10);
+    picker->setParentItem(_content);
+    _smilePage = picker;
 }
 
 void Main::showToast(const QString& text, int time) {

@@ -19,6 +19,7 @@ class QGraphicsRectItem;
 class QGraphicsScene;
 class QKeyEvent;
 class SimplePage;
+class SmilePage;
 class ImgLoader;
 class Stage;
 class Timer;
@@ -64,6 +65,9 @@ public:
     void showMenu(bool animated = true);
     void hideMenu(bool animated = true);
     void showToast(const QString& text, int time = 3);
+    // Opens the smile picker for the text box in `e`'s "tf" above the current page.
+    void showSmile(const AppEvent& e);
+    SmilePage* smilePicker() const;
 
     void tmrComplete();
     // Handles a key press; true when the key is consumed (its system action suppressed).
@@ -105,6 +109,7 @@ private:
     Timer* _poll = nullptr;
     bool _menuOpen = false;
     QPointer<QAbstractAnimation> _menuAnim;
+    QPointer<QObject> _smilePage; // a SmilePage
     QString _headerTitle;
     QString _firstRoute;
 };

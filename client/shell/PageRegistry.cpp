@@ -3,6 +3,7 @@
 #include "Const.h"
 #include "EmptyPage.h"
 #include "Preloader.h"
+#include "feed/MainPage.h"
 
 #include <QHash>
 
@@ -11,6 +12,7 @@ QHash<QString, PageRegistry::Factory>& factories() {
     static QHash<QString, PageRegistry::Factory> map = [] {
         QHash<QString, PageRegistry::Factory> m;
         m.insert(Const::PAGE_PRELOADER, [] { return new Preloader; });
+        m.insert(Const::PAGE_MAIN, [] { return new MainPage; });
         return m;
     }();
     return map;

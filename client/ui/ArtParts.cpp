@@ -18,6 +18,9 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("selector"), QStringLiteral("txt_bg"), Vector},
         {QStringLiteral("selector"), QStringLiteral("place_holder"), Text},
         {QStringLiteral("selector"), QStringLiteral("txt"), Text},
+        // The smile picker: its panel and the grid of pictures.
+        {QStringLiteral("smilePage"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("smilePage"), QStringLiteral("cont"), Vector},
         // A labelled button.
         {QStringLiteral("button"), QStringLiteral("bg"), Vector},
         {QStringLiteral("button"), QStringLiteral("txt"), Text},
@@ -71,6 +74,24 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("menu"), QStringLiteral("cont/btn_config/txt"), Text},
         {QStringLiteral("menu"), QStringLiteral("cont/btn_exit"), Vector},
         {QStringLiteral("menu"), QStringLiteral("cont/btn_exit/txt"), Text},
+        // The feed rows: card, avatar frame, footer texts; the answer row's separator.
+        {QStringLiteral("questionItem"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("questionItem"), QStringLiteral("ava"), Vector},
+        {QStringLiteral("questionItem"), QStringLiteral("ava/img"), Vector},
+        {QStringLiteral("questionItem"), QStringLiteral("footer"), Vector},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/txt_dt"), Text},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/txt_name"), Text},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/txt_views"), Text},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/txt_answers"), Text},
+        {QStringLiteral("questionItemWA"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("ava"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("ava/img"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("line"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_dt"), Text},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_name"), Text},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_views"), Text},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_answers"), Text},
     };
     return table;
 }

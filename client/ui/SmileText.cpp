@@ -1,23 +1,103 @@
 // Smile pictures over the smile symbols of a text box (BasicUIElement::insertSmiles).
 #include "BasicUIElement.h"
 
+#include "Layer.h"
 #include "TextBox.h"
+#include "TextLeading.h"
+#include "WordSplitter.h"
+#include "shell/AppInfo.h"
 
-#include <QGraphicsObject>
+#include <QHash>
+#include <memory>
 
 namespace {
-class EmptyPart : public QGraphicsObject {
-public:
-    EmptyPart() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-};
+
+// Room between the lines of a text with smiles: the pictures stand a little taller than the
+// letters would.
+constexpr double kSmileLeading = 10;
+
+// The stand-in word of the found symbol at `index`: "s" and at least two digits.
+QString token(int index) {
+    return QStringLiteral("s") + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+// Whether the registry can draw `symbol`: a record whose picture arrived. A symbol without
+// one stays as typed rather than turning into an empty hole.
+bool hasPicture(const QString& symbol) {
+    const std::unique_ptr<QGraphicsObject> part(AppInfo::smile(symbol));
+    return !part->childItems().isEmpty() && !part->childrenBoundingRect().isEmpty();
+}
+
 } // namespace
 
 QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer) {
-    Q_UNUSED(smileLayer)
-    auto* part = new EmptyPart;
-    if (textBox && textBox->parentItem())
-        part->setParentItem(textBox->parentItem());
-    return part;
+    QGraphicsItem* p = textBox ? textBox->parentItem() : nullptr;
+    const auto unchanged = [p]() { return new Layer(p); };
+    if (!p || !smileLayer || !AppInfo::smilesArrived())
+        return unchanged();
+
+    const QString text = textBox->toPlainText();
+    QStringList found;
+    for (const QString& symbol : AppInfo::smileSymbols()) {
+        // A record without a symbol would match every empty word (two blanks in a row).
+        if (!symbol.trimmed().isEmpty() && text.contains(symbol) && hasPicture(symbol))
+            found << symbol;
+    }
+    if (found.isEmpty())
+        return unchanged();
+
+    TextLeading::set(textBox, kSmileLeading);
+
+    // Words at every single blank, so that joining them again gives back every other
+    // character where it was; a word that is a symbol becomes the token of its place in the
+    // found list. The token places are kept by offset in the new text: a member's own "s00"
+    // stays a word.
+    QStringList words = text.split(QLatin1Char(' '));
+    QList<int> tokenOf(words.size(), -1);
+    for (int i = 0; i < found.size(); ++i) {
+        for (int k = 0; k < words.size(); ++k) {
+            if (tokenOf.at(k) < 0 && words.at(k).trimmed() == found.at(i)) {
+                words[k] = token(i);
+                tokenOf[k] = i;
+            }
+        }
+    }
+    const QString joined = words.join(QLatin1Char(' '));
+    const QString trimmed = joined.trimmed();
+    int lead = 0;
+    while (lead < joined.size() && joined.at(lead).isSpace())
+        ++lead;
+    QHash<int, int> tokenAt; // offset in the trimmed text → found index
+    int offset = 0;
+    for (int k = 0; k < words.size(); ++k) {
+        if (tokenOf.at(k) >= 0)
+            tokenAt.insert(offset - lead, tokenOf.at(k));
+        offset += int(words.at(k).size()) + 1;
+    }
+    textBox->setText(trimmed);
+
+    QGraphicsObject* container = WordSplitter::split(textBox);
+    if (!container)
+        return unchanged();
+
+    const auto children = container->childItems();
+    for (QGraphicsItem* child : children) {
+        auto* wordBox = qobject_cast<TextBox*>(child->toGraphicsObject());
+        if (!wordBox)
+            continue;
+        const auto it = tokenAt.constFind(wordBox->property("position").toInt());
+        if (it == tokenAt.constEnd() || wordBox->toPlainText() != token(*it))
+            continue;
+        const QRectF rect = wordBox->mapRectToItem(p, wordBox->boundingRect());
+        QGraphicsObject* picture = AppInfo::smile(found.at(*it));
+        wordBox->hide();
+        picture->setParentItem(smileLayer);
+        const QRectF target = smileLayer->mapRectFromItem(p, rect);
+        const QRectF drawn = picture->childrenBoundingRect();
+        const double s = drawn.height() > 0 ? target.height() / drawn.height() : 1;
+        picture->setScale(s);
+        picture->setPos(target.center().x() - (drawn.left() + drawn.width() / 2) * s,
+                        target.top() - drawn.top() * s);
+    }
+    return container;
 }

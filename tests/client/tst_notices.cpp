@@ -148,28 +148,27 @@ private slots:
                 return FakeService::json(R"({"method":"get_rating","cnt":"-12"})");
             return FakeService::json(FakeService::echo(r));
         });
+        // Let the feed's own request finish first: a long jump of time with a request on the
+        // wire would end it through the watchdog.
+        QVERIFY(pumpQueue([] { return Api::instance()->queueLength() == 0; }));
         _fake->clear();
         // The poll asks every 30 s while a member is linked.
         Clock::advance(Main::POLL_INTERVAL);
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_fake->requestsFor("unread_notice").size(), 1);
+        QVERIFY(pumpQueue([this] { return _fake->requestsFor("unread_notice").size() == 1; }));
         QTRY_COMPARE(_main->menu()->unreadAnswer(), 4);
         QCOMPARE(_main->menu()->unreadComment(), 1);
         // A screen asking for a refresh: the counts first, then the rating.
         _fake->clear();
         AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::UPDATE_MENU));
-        for (int i = 0; i < 4; ++i) {
-            Clock::advance(Api::TICK);
-            QTest::qWait(20);
-        }
         auto methods = [this] {
             QStringList m;
             for (const auto& r : _fake->requests())
-                if (r.path.endsWith(".php"))
+                if (r.path.endsWith(".php") && r.method() != "get_q")
                     m << r.method();
             return m;
         };
-        QTRY_COMPARE(methods(), (QStringList{"unread_notice", "get_rating"}));
+        QVERIFY(pumpQueue([&] { return methods().size() >= 2; }));
+        QCOMPARE(methods(), (QStringList{"unread_notice", "get_rating"}));
         QTRY_COMPARE(Json::toInt(AppInfo::user().value("rating")), -12);
         QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(), QStringLiteral("нет перевода - 24: -12"));
     }

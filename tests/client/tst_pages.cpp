@@ -10,6 +10,7 @@
 #include "shell/Menu.h"
 #include "ui/ArtPart.h"
 #include "ui/ScrollController.h"
+#include "ui/SmilePage.h"
 #include "ui/TextBox.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
@@ -49,6 +50,10 @@ class TestPages : public QObject {
         _fake->setScript([first](const FakeService::Request& r) {
             if (r.method() == "first")
                 return FakeService::json(first);
+            // Feeds answer at once (an empty feed); everything else waits, so a test can
+            // let it time out.
+            if (r.method() == "get_q" || r.method() == "get_new_q" || !r.path.endsWith(".php"))
+                return FakeService::json(FakeService::echo(r));
             return FakeService::hold();
         });
         _main = std::make_unique<Main>(QSize(360, 640));
@@ -212,12 +217,30 @@ private slots:
         QVERIFY(!_main->keyManage(&letter));
     }
 
+    void smilePickerAndBackKey() {
+        SimplePage* feed = current();
+        TextBox target;
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::SHOW_SMILE, {{"tf", QVariant::fromValue<QObject*>(&target)}}));
+        QPointer<SmilePage> picker = _main->smilePicker();
+        QVERIFY(picker);
+        QCOMPARE(picker->parentItem(), _main->contentLayer());
+        QCOMPARE(picker->tf(), &target);
+        // The back key closes only the picker.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(_main->keyManage(&esc));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(picker.isNull());
+        QCOMPARE(current(), feed);
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+    }
+
     void timedOutRequests_data() {
         QTest::addColumn<QString>("onPage");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("after");
-        QTest::newRow("feed") << "main" << "get_q" << "w421" << "fresh main";
+        QTest::newRow("feed") << "main" << "get_rating" << "w421" << "fresh main";
         QTest::newRow("profile") << "user" << "user_info" << "w421" << "back";
         QTest::newRow("unread") << "user" << "unread_notice" << "" << "stay";
     }
@@ -231,8 +254,12 @@ private slots:
             go(onPage, {{"id", 4}});
         SimplePage* page = current();
         Api::send(method);
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_fake->requestsFor(method).size(), 1);
+        // The feed's own request may still be ahead of it in the queue.
+        for (int i = 0; i < 50 && _fake->requestsFor(method).isEmpty(); ++i) {
+            Clock::advance(Api::TICK);
+            QTest::qWait(10);
+        }
+        QCOMPARE(_fake->requestsFor(method).size(), 1);
         Clock::advance(Api::WDT);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(_main->toast()->isShowing(), !toast.isEmpty());

@@ -1,0 +1,117 @@
+#include "QuestionItemWA.h"
+
+#include "api/Json.h"
+#include "shell/AppInfo.h"
+#include "shell/Stage.h"
+#include "ui/ArtPart.h"
+#include "ui/Layer.h"
+#include "ui/TextBox.h"
+
+#include <QStringList>
+
+namespace {
+constexpr double SAFE = AppInfo::SAFE_ZONE;
+}
+
+QuestionItemWA::QuestionItemWA(const QJsonObject& record, QGraphicsItem* parent)
+    : QuestionRow(record, QStringLiteral("questionItemWA"), parent) {
+    if (Json::toInt(record.value(QStringLiteral("opros"))) == 1)
+        _answerText = AppInfo::word(WORD_POLL);
+    else
+        _answerText = cutAnswer(Json::toText(record.value(QStringLiteral("answer"))));
+    if (_ava)
+        _avaOrigin = _ava->pos() - _ava->mapRectToParent(_ava->contentRect()).topLeft();
+    if (_drawing)
+        _line = _drawing->part(QStringLiteral("line"));
+}
+
+QString QuestionItemWA::cutAnswer(const QString& answer) {
+    const QStringList words = answer.split(QLatin1Char(' '));
+    QString out;
+    for (int i = 0; i < words.size(); ++i) {
+        if (i == ANSWER_WORDS) {
+            out += words.at(i) + QStringLiteral("...");
+            break;
+        }
+        out += words.at(i) + QLatin1Char(' ');
+    }
+    return out.trimmed();
+}
+
+void QuestionItemWA::init() {
+    QuestionRow::init();
+    if (!_drawing)
+        return;
+    _answerBox = makeTextBox(35, _drawing);
+    setShortHtml(_answerBox, _answerText);
+    _questionBox = makeTextBox(25, _drawing);
+    setShortHtml(_questionBox, title());
+    fillFooterAndAvatar();
+    // Above the texts whatever the order of the drawing's children: the answer box is
+    // taken out and put back for every copy.
+    _smileLayer = new Layer(_drawing);
+    _smileLayer->setZValue(1);
+    bothSizeOfContent();
+    showBitmap();
+}
+
+void QuestionItemWA::changeSize(double width, const QString& orientation) {
+    if (!_drawing)
+        return;
+    const double bgW = bgWidth(width);
+    if (_bg)
+        _bg->setWidth(bgW);
+
+    double below = SAFE; // the lowest of the avatar and the question text so far
+    double textX = SAFE;
+    if (_ava) {
+        _ava->setPos(QPointF(SAFE, SAFE) + _avaOrigin);
+        const QRectF frame = _ava->mapRectToParent(_ava->contentRect());
+        below = frame.bottom();
+        textX = frame.right() + SAFE;
+    }
+    if (_questionBox) {
+        _questionBox->setPos(textX, SAFE);
+        _questionBox->setWrapWidth(qMax(1.0, bgW - textX - SAFE));
+        below = qMax(below, bottomOf(_questionBox));
+    }
+    if (_line) {
+        placeTopLeft(_line, QPointF(SAFE, below + SAFE));
+        _line->setWidth(qMax(0.0, bgW - 2 * SAFE));
+        below = bottomOf(_line);
+    }
+    double answerBottom = below;
+    QGraphicsItem* words = nullptr;
+    QString plain;
+    if (_answerBox) {
+        plain = _answerBox->toPlainText();
+        _answerBox->setPos(SAFE, below + SAFE);
+        _answerBox->setWrapWidth(qMax(1.0, bgW - 2 * SAFE));
+        if (_smileLayer) {
+            const auto old = _smileLayer->childItems();
+            for (QGraphicsItem* smile : old)
+                delete smile;
+            words = insertSmiles(_answerBox, _smileLayer);
+        }
+        // The box keeps its place and size while its word boxes stand in for it.
+        answerBottom = _answerBox->y() + _answerBox->boundingRect().height();
+    }
+    layoutFooter(answerBottom + 2 * SAFE, bgW);
+    makeBitmap(_drawing, orientation);
+
+    // The next orientation starts from the answer as it was set: the word boxes go, the
+    // box comes back, and its text is set again (as HTML, so that both copies look alike).
+    delete words;
+    if (_answerBox) {
+        if (_answerBox->parentItem() != _drawing)
+            _answerBox->setParentItem(_drawing);
+        if (_answerBox->toPlainText() != plain)
+            setShortHtml(_answerBox, _answerText);
+    }
+}
+
+void QuestionItemWA::avatarArrived() {
+    QuestionRow::avatarArrived();
+    if (Stage* stage = AppInfo::stage())
+        stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
+}

@@ -1,0 +1,178 @@
+#include "QuestionRow.h"
+
+#include "api/Json.h"
+#include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
+#include "ui/ArtLoader.h"
+#include "ui/ArtPalette.h"
+#include "ui/ArtPart.h"
+#include "ui/ImgLoader.h"
+#include "ui/ItemRenderer.h"
+#include "ui/TextBox.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsEllipseItem>
+#include <QPen>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <limits>
+
+namespace {
+
+constexpr double SAFE = AppInfo::SAFE_ZONE;
+
+// Ids are ints in the client; a number beyond that range is no id of ours.
+int readId(const QJsonValue& v) {
+    const qint64 n = Json::toInt(v);
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n)
+                                                                                        : 0;
+}
+
+// A footer line is one line: a text wider than its room is shortened with "…".
+void setFitted(TextBox* box, const QString& text, double room) {
+    if (!box)
+        return;
+    const QString shown =
+        QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
+    if (box->toPlainText() != shown)
+        box->setText(shown);
+}
+
+} // namespace
+
+QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
+    : FeedRow(parent) {
+    unsubscribeRotate();
+
+    _id = readId(record.value(QStringLiteral("id")));
+    _userId = readId(record.value(QStringLiteral("user")));
+    _answerId = readId(record.value(QStringLiteral("aid")));
+    _sqlDate = Json::toText(record.value(QStringLiteral("sql_dt")));
+    _title = Json::toText(record.value(QStringLiteral("title")));
+    _name = (Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
+             Json::toText(record.value(QStringLiteral("surname"))))
+                .trimmed();
+    _avaAddress = Json::toText(record.value(QStringLiteral("ava"))).trimmed();
+    _dt = Json::toText(record.value(QStringLiteral("dt")));
+    _views = QString::number(Json::toInt(record.value(QStringLiteral("view"))));
+    _answers = QString::number(Json::toInt(record.value(QStringLiteral("cnt_answer"))));
+
+    _drawing = ArtLoader::load(drawing, this);
+    _bg = _drawing->part(QStringLiteral("bg"));
+    _ava = _drawing->part(QStringLiteral("ava"));
+    _footer = _drawing->part(QStringLiteral("footer"));
+}
+
+QuestionRow::~QuestionRow() = default;
+
+void QuestionRow::rotateBlock() {
+    showBitmap();
+}
+
+void QuestionRow::rotate(const AppEvent&) {
+    showBitmap();
+}
+
+TextBox* QuestionRow::makeTextBox(double size, QGraphicsItem* parent) {
+    auto* box = new TextBox(parent);
+    box->setFormat(QStringLiteral("Myriad Pro"), size, ArtPalette::color(ArtPalette::TEXT),
+                   Qt::AlignLeft);
+    return box;
+}
+
+void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
+    if (!box)
+        return;
+    box->setHtml(html);
+    QTextDocument* doc = box->document();
+    // One character a document position; paragraphs and <br> breaks count as lines.
+    const QString raw = doc->toRawText();
+    int cut = raw.size() > MAX_TEXT_CHARS ? MAX_TEXT_CHARS : -1;
+    const int end = cut < 0 ? int(raw.size()) : cut;
+    int breaks = 0;
+    for (int i = 0; i < end; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
+            if (++breaks == MAX_TEXT_LINES) {
+                cut = i;
+                break;
+            }
+        }
+    }
+    if (cut < 0)
+        return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(cut);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(QStringLiteral("…"));
+}
+
+void QuestionRow::fillFooterAndAvatar() {
+    if (_footer) {
+        _footer->setText(QStringLiteral("txt_dt"), _dt);
+        _footer->setText(QStringLiteral("txt_name"), _name);
+        _footer->setText(QStringLiteral("txt_views"), _views);
+        _footer->setText(QStringLiteral("txt_answers"), _answers);
+    }
+    // No address, no picture: fetching the site's front page instead would only fail.
+    ArtPart* img = _ava ? _ava->part(QStringLiteral("img")) : nullptr;
+    if (!img || _avaAddress.isEmpty())
+        return;
+    // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
+    // frame's circle.
+    auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(_ava->contentRect()), img);
+    round->setPen(Qt::NoPen);
+    round->setBrush(Qt::NoBrush);
+    round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    _avaLoader = new ImgLoader(this);
+    QGraphicsObject* picture = _avaLoader->load(_avaAddress, ImgLoader::ALIGN_CENTER, 100, 100);
+    picture->setParentItem(round);
+    _avaLoader->onLoad(ImgLoader::PartCallback([this](QGraphicsObject*) { avatarArrived(); }));
+}
+
+void QuestionRow::avatarArrived() {
+    bothSizeOfContent();
+    showBitmap();
+}
+
+double QuestionRow::bgWidth(double width) {
+    const double s = DeviceInfo::scaleFactor > 0 ? DeviceInfo::scaleFactor : 1;
+    return qMax(0.0, width / s - 2 * INDENT() / s);
+}
+
+void QuestionRow::layoutFooter(double top, double bgW) {
+    if (_bg)
+        _bg->setWidth(bgW);
+    if (_footer) {
+        placeTopLeft(_footer,
+                     QPointF(_footer->mapRectToParent(_footer->contentRect()).left(), top));
+        TextBox* dt = _footer->text(QStringLiteral("txt_dt"));
+        TextBox* name = _footer->text(QStringLiteral("txt_name"));
+        const double right = bgW - SAFE - _footer->x(); // in the footer's coordinates
+        if (dt) {
+            // A date takes at most half the row, so the name keeps some room.
+            setFitted(dt, _dt, bgW / 2);
+            dt->setPos(right - dt->boundingRect().width(), dt->y());
+        }
+        if (name) {
+            const double end = dt ? dt->x() - SAFE : right;
+            setFitted(name, _name, end - name->x());
+        }
+    }
+    if (_bg) {
+        const double bottom = _footer ? bottomOf(_footer) : bottomOf(_bg);
+        _bg->setHeight(bottom + SAFE - _bg->mapRectToParent(_bg->contentRect()).top());
+    }
+}
+
+void QuestionRow::placeTopLeft(QGraphicsItem* part, const QPointF& topLeft) {
+    if (!part)
+        return;
+    const QRectF shown = part->mapRectToParent(ItemRenderer::visibleBounds(part));
+    part->setPos(part->pos() + topLeft - shown.topLeft());
+}
+
+double QuestionRow::bottomOf(const QGraphicsItem* item) {
+    return item ? item->mapRectToParent(ItemRenderer::visibleBounds(item)).bottom() : 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "FeedRow.h"
+#include "ui/ArtPart.h"
+#include "ui/TextBox.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+
+class ImgLoader;
+
+// What the two question rows of the feed share: the question record read once, the drawing
+// with its background, avatar frame and footer, the avatar fetch, and showing the copy of
+// the current orientation. QuestionItem and QuestionItemWA add their texts and layouts.
+//
+// The row stops following ROTATE at construction: the feed page calls rotateBlock from its
+// own layout. The drawing is made at construction (so height() answers before the row is
+// on screen); the texts, the footer and the avatar fetch start in init, when the row first
+// comes on screen, and end with both copies made and the current one shown.
+//
+// Records are read defensively: a missing field or one of the wrong type reads as empty
+// text or 0, numbers may come as digit texts, and ids beyond the range of an int read as 0.
+// Texts are cut to MAX_TEXT_CHARS characters and MAX_TEXT_LINES paragraphs or line breaks,
+// and footer texts to the room of their line, so that no record makes an absurdly large copy.
+class QuestionRow : public FeedRow {
+    Q_OBJECT
+public:
+    // The footer never rises above this, whatever the title (QuestionItem).
+    static constexpr double MIN_Y_FOOTER = 115;
+    // The most a row shows of one text; the question page shows it whole.
+    static constexpr int MAX_TEXT_CHARS = 600;
+    static constexpr int MAX_TEXT_LINES = 12;
+
+    QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent = nullptr);
+    ~QuestionRow() override;
+
+    void rotateBlock() override;
+    int id() const override { return _id; }
+    int user_id() const override { return _userId; }
+    int answer_id() const override { return _answerId; }
+    QString sql_date() const override { return _sqlDate; }
+
+    // The drawing the copies are rendered from (null once the row has left the screen).
+    ArtPart* drawing() const { return _drawing; }
+    // The record as the row shows it.
+    const QString& title() const { return _title; }
+    const QString& authorName() const { return _name; }
+
+    // Sets `html` into `box` and cuts what lies beyond MAX_TEXT_CHARS characters or the
+    // MAX_TEXT_LINES-th paragraph or line break, ending the text with "…" where it was cut.
+    static void setShortHtml(TextBox* box, const QString& html);
+    // A text box in the main format of the rows at `size`: "Myriad Pro", left, 0x333333,
+    // wrapping (its width is given by the layout), growing downwards from its top left.
+    static TextBox* makeTextBox(double size, QGraphicsItem* parent);
+
+protected:
+    void rotate(const AppEvent& event = AppEvent()) override;
+
+    // Fills the footer texts and starts fetching the avatar: the part of init both rows do
+    // alike, after they have made their text boxes.
+    void fillFooterAndAvatar();
+    // Called once the avatar has arrived; both copies are made again and the current shown.
+    virtual void avatarArrived();
+
+    // The background's width for a row `width` screen points wide, in design points.
+    static double bgWidth(double width);
+    // Stretches bg to `bgW`, puts the footer's top at `top`, fits and right-aligns its texts
+    // and makes bg reach SAFE_ZONE below the footer.
+    void layoutFooter(double top, double bgW);
+    // Moves `part` so that the top left of what it shows lands on `topLeft` (in the
+    // drawing's coordinates), whatever origin the drawing gave it.
+    static void placeTopLeft(QGraphicsItem* part, const QPointF& topLeft);
+    // The bottom of what `item` shows, in its parent's coordinates.
+    static double bottomOf(const QGraphicsItem* item);
+
+    QPointer<ArtPart> _drawing;
+    QPointer<ArtPart> _bg;
+    QPointer<ArtPart> _ava;
+    QPointer<ArtPart> _footer;
+
+private:
+    int _id = 0;
+    int _userId = 0;
+    int _answerId = 0;
+    QString _sqlDate;
+    QString _title;
+    QString _name;
+    QString _avaAddress;
+    QString _dt;
+    QString _views;
+    QString _answers;
+    QPointer<ImgLoader> _avaLoader;
+};

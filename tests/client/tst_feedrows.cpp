@@ -1,0 +1,392 @@
+// Feed rows: reading question records, the answer cut, the layout rules of both rows, their
+// copies per orientation, the avatar's arrival and records that are broken in every way.
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "api/Json.h"
+#include "feed/QuestionItem.h"
+#include "feed/QuestionItemWA.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/Const.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Stage.h"
+#include "ui/ArtPart.h"
+#include "ui/Fonts.h"
+#include "ui/ItemRenderer.h"
+#include "ui/Layer.h"
+#include "ui/TextBox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QGraphicsScene>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTextDocument>
+#include <memory>
+
+namespace {
+
+constexpr double SAFE = AppInfo::SAFE_ZONE;
+
+QJsonObject record(const char* json) {
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+QJsonObject question(const QString& title) {
+    return QJsonObject{{"id", 7},
+                       {"user", 3},
+                       {"title", title},
+                       {"name", "Анна"},
+                       {"surname", "Петрова"},
+                       {"dt", "12.03.2024"},
+                       {"sql_dt", "2024-03-12 10:00:00"},
+                       {"view", 120},
+                       {"cnt_answer", 4},
+                       {"ava", ""}};
+}
+
+QString words(int count, const QString& glue = QStringLiteral(" ")) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QStringLiteral("w%1").arg(i);
+    return out.join(glue);
+}
+
+QByteArray png(const QColor& color) {
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The part's top in the drawing's coordinates, in design points.
+double topOf(const QGraphicsItem* part) {
+    return part->mapRectToParent(ItemRenderer::visibleBounds(part)).top();
+}
+
+double bottomOf(const QGraphicsItem* part) {
+    return part->mapRectToParent(ItemRenderer::visibleBounds(part)).bottom();
+}
+
+QRgb copyPixel(const FeedRow* row, const QString& orientation, QPointF designPoint) {
+    const QImage image = row->bitmap(orientation).toImage();
+    const QPointF p = designPoint * DeviceInfo::scaleFactor * image.devicePixelRatio();
+    return image.pixel(p.toPoint()) & 0xFFFFFF;
+}
+
+} // namespace
+
+class TestFeedRows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QGraphicsScene> _scene;
+    Stage* _stage = nullptr;
+
+    // Puts the row on screen: it starts (init) and makes both copies.
+    template <class Row> Row* show(const QJsonObject& r) {
+        auto* row = new Row(r);
+        row->setParentItem(_stage);
+        return row;
+    }
+
+    void portrait(double scale = 1) {
+        DeviceInfo::scaleFactor = scale;
+        DeviceInfo::screenWidth = 720 * scale;
+        DeviceInfo::screenHeight = 1280 * scale;
+        DeviceInfo::aspectRatio = Const::PORTRAIT;
+    }
+    void turn() {
+        std::swap(DeviceInfo::screenWidth, DeviceInfo::screenHeight);
+        DeviceInfo::aspectRatio = DeviceInfo::isPortrait() ? Const::LANDSCAPE : Const::PORTRAIT;
+    }
+
+private slots:
+    void initTestCase() { Fonts::install(); }
+    void init() {
+        resetClientState();
+        portrait();
+        _scene = std::make_unique<QGraphicsScene>();
+        _stage = new Stage;
+        _scene->addItem(_stage);
+        AppInfo::setStage(_stage);
+    }
+    void cleanup() {
+        _scene.reset();
+        AppInfo::setStage(nullptr);
+    }
+
+    void answerCut_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("25 words whole") << words(25) << words(25);
+        QTest::newRow("26 words, dots after the 26th") << words(26) << words(26) + "...";
+        QTest::newRow("100 words show 26") << words(100) << words(26) + "...";
+        // 13 words with double spaces are 25 pieces; 14 are 27, the 26th of them empty.
+        QTest::newRow("empty pieces count, 25") << words(13, "  ") << words(13, "  ");
+        QTest::newRow("empty pieces count, 27") << words(14, "  ") << words(13, "  ") + " ...";
+        QTest::newRow("trimmed") << " a b "
+                                 << "a b";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void answerCut() {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QJsonObject r = question("Q");
+        r["answer"] = answer;
+        QuestionItemWA* row = show<QuestionItemWA>(r);
+        QCOMPARE(row->answerText(), shown);
+        // HTML shows a run of spaces as one.
+        QCOMPARE(row->answerBox()->toPlainText(), shown.simplified());
+    }
+
+    void poll_data() {
+        QTest::addColumn<QJsonValue>("opros");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("isPoll");
+        QTest::newRow("poll") << QJsonValue(1) << "my choice" << true;
+        QTest::newRow("poll as text, empty answer") << QJsonValue("1") << "" << true;
+        QTest::newRow("not a poll") << QJsonValue(0) << "my choice" << false;
+    }
+    void poll() {
+        QFETCH(QJsonValue, opros);
+        QFETCH(QString, answer);
+        QFETCH(bool, isPoll);
+        AppInfo::newWord(413, QJsonObject{{"ru", "Опрос"}});
+        QJsonObject r = question("Q");
+        r["opros"] = opros;
+        r["answer"] = answer;
+        QuestionItemWA row(r);
+        QCOMPARE(row.answerText(), isPoll ? QStringLiteral("Опрос") : answer);
+    }
+
+    void ids_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<int>("aid");
+        QTest::addColumn<QString>("sqlDate");
+        QTest::newRow("numbers") << QByteArray(R"({"id":5,"user":6,"aid":7,"sql_dt":"d"})") << 5
+                                 << 6 << 7 << "d";
+        QTest::newRow("digit texts")
+            << QByteArray(R"({"id":"15","user":"16","aid":"17"})") << 15 << 16 << 17 << "";
+        QTest::newRow("no aid") << QByteArray(R"({"id":5,"user":6})") << 5 << 6 << 0 << "";
+        QTest::newRow("junk") << QByteArray(R"({"id":"x5","user":[],"aid":null,"sql_dt":{}})") << 0
+                              << 0 << 0 << "";
+        QTest::newRow("beyond an int")
+            << QByteArray(R"({"id":"99999999999","user":-99999999999})") << 0 << 0 << 0 << "";
+    }
+    void ids() {
+        QFETCH(QByteArray, json);
+        QFETCH(int, id);
+        QFETCH(int, user);
+        QFETCH(int, aid);
+        QFETCH(QString, sqlDate);
+        const QJsonObject r = record(json);
+        const std::unique_ptr<FeedRow> rows[] = {std::make_unique<QuestionItem>(r),
+                                                 std::make_unique<QuestionItemWA>(r)};
+        for (const auto& row : rows) {
+            QCOMPARE(row->id(), id);
+            QCOMPARE(row->user_id(), user);
+            QCOMPARE(row->answer_id(), aid);
+            QCOMPARE(row->sql_date(), sqlDate);
+        }
+    }
+
+    // The footer sits no higher than 115 and SAFE_ZONE below the title; bg holds it with
+    // SAFE_ZONE to spare, the date ends SAFE_ZONE inside bg, and the copy is bg scaled.
+    void questionLayout_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("one line") << "Short?" << 1.0;
+        QTest::newRow("one line, scale 1.5") << "Short?" << 1.5;
+        QTest::newRow("long title") << words(60) << 1.0;
+    }
+    void questionLayout() {
+        QFETCH(QString, title);
+        QFETCH(double, scale);
+        portrait(scale);
+        QuestionItem* row = show<QuestionItem>(question(title));
+        ArtPart* d = row->drawing();
+        for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
+            row->sizeOfContent(o);
+            ArtPart* footer = d->part("footer");
+            const double titleBottom = bottomOf(row->titleBox());
+            QCOMPARE(row->titleBox()->pos(), QPointF(130, SAFE));
+            QCOMPARE(topOf(footer), qMax(115.0, titleBottom + SAFE));
+            if (title.size() > 10)
+                QVERIFY(topOf(footer) > 115);
+            ArtPart* bg = d->part("bg");
+            QCOMPARE(bottomOf(bg), bottomOf(footer) + SAFE);
+            TextBox* dt = d->text("footer/txt_dt");
+            QCOMPARE(footer->mapToParent(dt->mapRectToParent(dt->boundingRect()).topRight()).x(),
+                     bg->width() - SAFE);
+            const double width = o == Const::PORTRAIT ? 720 * scale : 1280 * scale;
+            QCOMPARE(row->bitmap(o).deviceIndependentSize().width(), width - 2 * FeedRow::INDENT());
+            QCOMPARE(row->bitmap(o).deviceIndependentSize().height(),
+                     std::ceil(bottomOf(bg) * scale));
+        }
+    }
+
+    void answerLayout() {
+        QJsonObject r = question(words(30));
+        r["answer"] = words(40);
+        QuestionItemWA* row = show<QuestionItemWA>(r);
+        ArtPart* d = row->drawing();
+        for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
+            row->sizeOfContent(o);
+            const QRectF ava = d->part("ava")->mapRectToParent(d->part("ava")->contentRect());
+            QCOMPARE(ava.topLeft(), QPointF(SAFE, SAFE));
+            QCOMPARE(row->questionBox()->pos(), QPointF(ava.right() + SAFE, SAFE));
+            ArtPart* line = d->part("line");
+            QCOMPARE(topOf(line), qMax(ava.bottom(), bottomOf(row->questionBox())) + SAFE);
+            QCOMPARE(line->width(), d->part("bg")->width() - 2 * SAFE);
+            QCOMPARE(row->answerBox()->pos(), QPointF(SAFE, bottomOf(line) + SAFE));
+            QCOMPARE(topOf(d->part("footer")), bottomOf(row->answerBox()) + 2 * SAFE);
+            QCOMPARE(bottomOf(d->part("bg")), bottomOf(d->part("footer")) + SAFE);
+        }
+    }
+
+    // Each orientation has its own copy; after a turn the height is the new orientation's
+    // copy's at once, and rotateBlock shows that copy.
+    void copiesPerOrientation_data() {
+        QTest::addColumn<bool>("answerRow");
+        QTest::newRow("QuestionItem") << false;
+        QTest::newRow("QuestionItemWA") << true;
+    }
+    void copiesPerOrientation() {
+        QFETCH(bool, answerRow);
+        QJsonObject r = question(words(80));
+        r["answer"] = words(26);
+        FeedRow* row =
+            answerRow ? static_cast<FeedRow*>(show<QuestionItemWA>(r)) : show<QuestionItem>(r);
+        QVERIFY(row->hasBitmaps());
+        QCOMPARE(row->shownOrientation(), Const::PORTRAIT);
+        const double portraitH = row->bitmap(Const::PORTRAIT).deviceIndependentSize().height();
+        const double landscapeH = row->bitmap(Const::LANDSCAPE).deviceIndependentSize().height();
+        QVERIFY(landscapeH < portraitH); // a wider row wraps into fewer lines
+        QCOMPARE(row->height(), portraitH);
+        turn();
+        QCOMPARE(row->height(), landscapeH);
+        row->rotateBlock();
+        QCOMPARE(row->shownOrientation(), Const::LANDSCAPE);
+        // The rows leave ROTATE to their page.
+        _stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
+        turn();
+        _stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
+        QCOMPARE(row->shownOrientation(), Const::LANDSCAPE);
+    }
+
+    void avatarArrival_data() { copiesPerOrientation_data(); }
+    void avatarArrival() {
+        QFETCH(bool, answerRow);
+        FakeService site;
+        QVERIFY(site.listen());
+        site.setScript([](const FakeService::Request& req) {
+            if (req.path == "/img/ava.png")
+                return FakeService::Reaction{FakeService::Action::Respond, png(Qt::red),
+                                             "image/png"};
+            return FakeService::Reaction{FakeService::Action::Close, {}, {}};
+        });
+        AppInfo::SITE_URL = site.baseUrl();
+        int rotates = 0;
+        _stage->addEventListener(AppEvent::ROTATE, this, [&rotates](const AppEvent& e) {
+            ++rotates;
+            QVERIFY(e.data().isEmpty());
+        });
+        QJsonObject r = question("Where?");
+        r["ava"] = "img/ava.png";
+        r["answer"] = "Here.";
+        FeedRow* row =
+            answerRow ? static_cast<FeedRow*>(show<QuestionItemWA>(r)) : show<QuestionItem>(r);
+        // The frame's centre: in the 130 column, or SAFE_ZONE plus half the frame.
+        const QPointF centre = answerRow ? QPointF(60, 60) : QPointF(65, 65);
+        for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE})
+            QVERIFY(copyPixel(row, o, centre) != 0xFF0000);
+        QTRY_COMPARE(copyPixel(row, Const::PORTRAIT, centre), QRgb(0xFF0000));
+        QCOMPARE(copyPixel(row, Const::LANDSCAPE, centre), QRgb(0xFF0000));
+        // The picture is cut to the round frame: its square's corner stays white.
+        QCOMPARE(copyPixel(row, Const::PORTRAIT, centre - QPointF(48, 48)), QRgb(0xFFFFFF));
+        QCOMPARE(row->shownOrientation(), Const::PORTRAIT);
+        QCOMPARE(rotates, answerRow ? 1 : 0);
+    }
+
+    // Smiles are put over the answer for each copy, then the answer is put back as it was.
+    void smilesRestored() {
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
+        AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
+        QJsonObject r = question("Q");
+        r["answer"] = "Fine :) thanks";
+        QuestionItemWA* row = show<QuestionItemWA>(r);
+        QVERIFY(row->hasBitmaps());
+        QCOMPARE(row->answerBox()->parentItem(), row->drawing());
+        QCOMPARE(row->answerBox()->toPlainText(), QStringLiteral("Fine :) thanks"));
+        QVERIFY(row->smileLayer()->zValue() > row->answerBox()->zValue());
+        // The last copy's picture stays on the layer until the next layout empties it.
+        QCOMPARE(row->smileLayer()->childItems().size(), 1);
+        // Beside the drawing's own parts only the two text boxes and the smile layer stand
+        // in the drawing: the word boxes of both copies are gone.
+        int others = 0;
+        for (QGraphicsItem* c : row->drawing()->childItems())
+            others += qobject_cast<ArtPart*>(c->toGraphicsObject()) == nullptr;
+        QCOMPARE(others, 3);
+    }
+
+    void badRecords_data() {
+        QTest::addColumn<QJsonObject>("r");
+        const QString huge = QString(10000, QLatin1Char('x'));
+        const QString hugeWords = words(3000);
+        QTest::newRow("empty") << QJsonObject();
+        QTest::newRow("wrong types") << record(R"({"id":[1],"user":{},"title":7,"name":[],
+            "surname":null,"ava":3,"dt":true,"sql_dt":1,"view":"many","cnt_answer":[],
+            "opros":"yes","answer":{}})");
+        QTest::newRow("10,000-character title") << question(huge);
+        QTest::newRow("10,000-character title of words") << question(hugeWords.left(10000));
+        QTest::newRow("many paragraphs") << question(QString("a<br>").repeated(2000));
+        QJsonObject longName = question("Q");
+        longName["name"] = huge;
+        longName["dt"] = huge;
+        longName["answer"] = huge;
+        QTest::newRow("10,000-character name, date and answer") << longName;
+        QTest::newRow("picture from a file") << question(R"(Q <img src="/etc/passwd">)");
+    }
+    void badRecords() {
+        QFETCH(QJsonObject, r);
+        const std::unique_ptr<FeedRow> rows[] = {std::unique_ptr<FeedRow>(show<QuestionItem>(r)),
+                                                 std::unique_ptr<FeedRow>(show<QuestionItemWA>(r))};
+        for (const auto& row : rows) {
+            QVERIFY(row->hasBitmaps());
+            for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
+                const QSizeF size = row->bitmap(o).deviceIndependentSize();
+                // As wide as the row, and no text makes it absurdly high.
+                QCOMPARE(size.width(),
+                         (o == Const::PORTRAIT ? 720 : 1280) - 2.0 * FeedRow::INDENT());
+                QVERIFY2(size.height() < 2000, qPrintable(QString::number(size.height())));
+            }
+        }
+        if (Json::toText(r.value("title")).contains("<img")) {
+            // Nothing was loaded: the picture takes no room beside the one-line title.
+            auto* item = static_cast<QuestionItem*>(rows[0].get());
+            QCOMPARE(item->titleBox()->document()->resource(QTextDocument::ImageResource,
+                                                            QUrl("/etc/passwd")),
+                     QVariant());
+            QCOMPARE(topOf(item->drawing()->part("footer")), 115.0);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestFeedRows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_feedrows.moc"

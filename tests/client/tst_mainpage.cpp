@@ -1,0 +1,461 @@
+#include "FakeService.h"
+#include "TestEnv.h"
+#include "api/Api.h"
+#include "feed/MainPage.h"
+#include "ui/ArtPart.h"
+#include "ui/Layer.h"
+#include "ui/LoaderCircle.h"
+#include "ui/TextBox.h"
+
+#include "feed/QuestionItem.h"
+#include "feed/QuestionItemWA.h"
+#include "platform/Clock.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/Const.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Main.h"
+#include "shell/PageManager.h"
+#include "shell/Stage.h"
+#include "ui/Fonts.h"
+#include "ui/ScrollController.h"
+#include "ui/SimpleText.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QJsonObject rec(int id, int user = 5, int aid = 0) {
+    QJsonObject r{{"id", id},
+                  {"user", user},
+                  {"title", QStringLiteral("Question %1").arg(id)},
+                  {"name", "Ann"},
+                  {"surname", "Lee"},
+                  {"dt", "01.02.2024"},
+                  {"sql_dt", QStringLiteral("2024-02-01 10:%1:00").arg(id % 60, 2, 10, QChar('0'))},
+                  {"view", 3},
+                  {"cnt_answer", 1}};
+    if (aid)
+        r.insert("aid", aid);
+    return r;
+}
+
+QJsonArray recs(int first, int count) {
+    QJsonArray a;
+    for (int i = 0; i < count; ++i)
+        a.append(rec(first + i));
+    return a;
+}
+
+QByteArray body(const QString& method, const QJsonObject& fields = {}) {
+    QJsonObject o = fields;
+    o.insert("method", method);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray page(const QJsonValue& questions) {
+    return body("get_q", {{"questions", questions}});
+}
+
+} // namespace
+
+// The feed page inside a signed-in client against a scripted service: what it asks for, how
+// it shows the replies, its pulls and taps. Feed replies are queued per method; a request
+// without a queued reply gets the bare answer (no `questions`).
+class TestMainPage : public QObject {
+    Q_OBJECT
+
+    FakeService* _fake = nullptr;
+    std::unique_ptr<Main> _main;
+    QHash<QString, QList<QByteArray>> _replies;
+    QList<QVariantMap> _navigations;
+
+    MainPage* feed() { return qobject_cast<MainPage*>(_main->pages()->currentPage()); }
+    ScrollController* ctrl() { return feed()->scrollController(); }
+    QList<FakeService::Request> sent(const QString& method) { return _fake->requestsFor(method); }
+
+    // Lets the queue send what is waiting and waits for the feed's reply to be handled.
+    void settle() {
+        // Well short of the watchdog, which would replace the feed and hide a lost reply.
+        for (int waited = 0; (feed() && feed()->isLoading()) || Api::instance()->queueLength() > 0;
+             waited += Api::TICK) {
+            QVERIFY2(waited < Api::WDT / 2, "the service's reply was not taken");
+            Clock::advance(Api::TICK);
+            QTest::qWait(5);
+        }
+    }
+    void open(const QVariantMap& params, const QByteArray& firstReply) {
+        _replies["get_q"] << firstReply;
+        QVariantMap data = params;
+        data.insert("page", Const::PAGE_MAIN);
+        _fake->clear();
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE, data));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _navigations.clear();
+        QVERIFY(feed());
+        settle();
+    }
+    // A finger past an end, as the controller reports it.
+    void pull(bool pastEnd) {
+        ScrollController* c = ctrl();
+        QVERIFY(c->isAttached());
+        const double reach = ScrollController::PULL_DISTANCE * DeviceInfo::scaleFactor + 5;
+        const double y =
+            pastEnd ? c->contentBounds().height() - c->viewportSize().height() + reach : -reach;
+        c->scrollTo(QPointF(0, y));
+        emit c->positionChanged(c->position());
+    }
+    void tap(const QPointF& scenePos) {
+        for (QEvent::Type type :
+             {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent e(type);
+            e.setScenePos(scenePos);
+            e.setScreenPos(scenePos.toPoint());
+            e.setButton(Qt::LeftButton);
+            e.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            QCoreApplication::sendEvent(_main->scene(), &e);
+        }
+    }
+    QList<int> ids() {
+        QList<int> out;
+        for (BasicUIElement* e : feed()->entries())
+            out << (qobject_cast<FeedRow*>(e) ? qobject_cast<FeedRow*>(e)->id() : -1);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        Clock::useVirtualTime();
+        Fonts::install();
+    }
+    void init() {
+        resetClientState();
+        _replies.clear();
+        _navigations.clear();
+        _fake = new FakeService(this);
+        QVERIFY(_fake->listen());
+        AppInfo::SITE_URL = _fake->baseUrl();
+        QJsonObject trans;
+        for (int id : Main::firstWordIds())
+            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
+        for (int id : {90, 390, 391, 392, 432, 433, 434})
+            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
+        const QByteArray first = body(
+            "first",
+            {{"user",
+              QJsonObject{
+                  {"id", 3}, {"email", "a@b"}, {"sex", 1}, {"bd", "1990-01-01"}, {"lang", "en"}}},
+             {"trans", trans}});
+        _fake->setScript([this, first](const FakeService::Request& r) {
+            if (r.method() == "first")
+                return FakeService::json(first);
+            if (!_replies.value(r.method()).isEmpty())
+                return FakeService::json(_replies[r.method()].takeFirst());
+            return FakeService::json(FakeService::echo(r));
+        });
+        _main = std::make_unique<Main>(QSize(360, 640));
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QVERIFY(feed());
+        settle();
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
+                                           [this](const AppEvent& e) { _navigations << e.data(); });
+    }
+    void cleanup() {
+        _main.reset();
+        delete _fake;
+    }
+
+    void navigationRecordToRequest_data() {
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no type") << QVariantMap{} << "28"
+                                 << "none";
+        QTest::newRow("tag") << QVariantMap{{"type", 404}, {"id", 7}, {"text", "qt"}} << "404"
+                             << "7";
+        QTest::newRow("search") << QVariantMap{{"type", 255}, {"text", "a b"}} << "255"
+                                << "a b";
+        QTest::newRow("member's questions")
+            << QVariantMap{{"type", "user_q_on_id"}, {"id", 9}, {"name", "Bo"}} << "user_q_on_id"
+            << "9";
+        QTest::newRow("member's answers")
+            << QVariantMap{{"type", "user_a_on_id"}, {"id", 9}, {"name", "Bo"}} << "user_a_on_id"
+            << "9";
+        QTest::newRow("menu kind") << QVariantMap{{"type", 29}} << "29"
+                                   << "none";
+        QTest::newRow("kind with text") << QVariantMap{{"type", 401}, {"text", "x"}} << "401"
+                                        << "x";
+    }
+    void navigationRecordToRequest() {
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, type);
+        QFETCH(QString, search);
+        open(params, page(recs(1, 3)));
+        const auto r = sent("get_q");
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].value("from"), QStringLiteral("0"));
+        QCOMPARE(r[0].value("to"), QStringLiteral("9"));
+        QCOMPARE(r[0].value("type"), type);
+        QCOMPARE(r[0].value("search"), search);
+    }
+
+    // The follow-on page counts every entry shown, section headings included.
+    void followOnRange_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("headings");
+        QTest::newRow("new questions") << 28 << page(recs(1, 25)) << 0;
+        QTest::newRow("unread answers, with sections")
+            << 431
+            << body("get_q", {{"best", recs(100, 3)},
+                              {"comment", recs(200, 3)},
+                              {"vote", recs(300, 5)},
+                              {"questions", recs(1, 10)}})
+            << 4;
+    }
+    void followOnRange() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, headings);
+        open({{"type", kind}}, reply);
+        QCOMPARE(feed()->entries().size(), 25);
+        int shownHeadings = 0;
+        for (BasicUIElement* e : feed()->entries())
+            shownHeadings += qobject_cast<SimpleText*>(e) ? 1 : 0;
+        QCOMPARE(shownHeadings, headings);
+        QVERIFY(feed()->bottomHint()->isVisible());
+        pull(true);
+        QVERIFY(feed()->isLoading());
+        settle();
+        const auto r = sent("get_q");
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[1].value("from"), QStringLiteral("25"));
+        QCOMPARE(r[1].value("to"), QStringLiteral("9"));
+        QCOMPARE(r[1].value("type"), QString::number(kind));
+    }
+
+    void sectionsInOrderWithTheirHeadings() {
+        open({{"type", 431}},
+             body("get_q",
+                  {{"vote", recs(300, 1)}, {"best", recs(100, 2)}, {"questions", recs(1, 10)}}));
+        QStringList shown;
+        for (BasicUIElement* e : feed()->entries()) {
+            if (auto* h = qobject_cast<SimpleText*>(e))
+                shown << h->text();
+            else
+                shown << QString::number(qobject_cast<FeedRow*>(e)->id());
+        }
+        QCOMPARE(shown.mid(0, 7), (QStringList{"w90", "100", "101", "w433", "300", "w434", "1"}));
+        for (BasicUIElement* e : feed()->entries()) {
+            if (qobject_cast<FeedRow*>(e))
+                QVERIFY(qobject_cast<QuestionItemWA*>(e));
+        }
+        // No refresh in this kind: its top hint shows blank and a pull past the top is ignored.
+        QCOMPARE(feed()->topHint()->text(), QStringLiteral(" "));
+        pull(false);
+        QVERIFY(!feed()->isLoading());
+        settle();
+        QCOMPARE(sent("get_new_q").size(), 0);
+    }
+
+    // Newer questions come oldest first; each goes in front, so the newest ends up on top.
+    void newerQuestionsOnTop_data() {
+        QTest::addColumn<QVariant>("kind");
+        QTest::addColumn<int>("firstAid");
+        QTest::addColumn<bool>("answerRows");
+        QTest::newRow("new questions") << QVariant(28) << 0 << false;
+        QTest::newRow("member's answers") << QVariant("user_a_on_id") << 77 << true;
+    }
+    void newerQuestionsOnTop() {
+        QFETCH(QVariant, kind);
+        QFETCH(int, firstAid);
+        QFETCH(bool, answerRows);
+        QJsonArray first = recs(2, 9);
+        first.prepend(rec(1, 5, firstAid));
+        open({{"type", kind}, {"id", 9}}, page(first));
+        const QString topDate = rec(1).value("sql_dt").toString();
+        _replies["get_new_q"] << body("get_new_q",
+                                      {{"questions", QJsonArray{rec(41), rec(42), rec(43)}}});
+        pull(false);
+        QVERIFY(feed()->isLoading());
+        settle();
+        const auto r = sent("get_new_q");
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].value("type"), kind.toString());
+        QCOMPARE(r[0].value("search"), answerRows ? QStringLiteral("9") : QStringLiteral("none"));
+        QCOMPARE(r[0].value("sqldate"), topDate);
+        QCOMPARE(r[0].value("first_answer_id"), QString::number(firstAid));
+        QCOMPARE(ids().mid(0, 4), (QList<int>{43, 42, 41, 1}));
+        QCOMPARE(bool(qobject_cast<QuestionItemWA*>(feed()->entries()[0])), answerRows);
+        QCOMPARE(bool(qobject_cast<QuestionItem*>(feed()->entries()[0])), !answerRows);
+        // They took their places: opaque, stacked from the top.
+        QVERIFY(qFuzzyCompare(feed()->entries()[0]->opacity(), 1.0));
+        QVERIFY(feed()->entries()[1]->y() > feed()->entries()[0]->y());
+    }
+
+    void firstReplyWithoutQuestions_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("no questions field") << body("get_q") << true;
+        QTest::newRow("empty list") << page(QJsonArray()) << false;
+    }
+    void firstReplyWithoutQuestions() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, notice);
+        open({}, reply);
+        QVERIFY(feed()->entries().isEmpty());
+        QCOMPARE(feed()->emptyNotice() != nullptr, notice);
+        if (notice) {
+            QCOMPARE(feed()->emptyNotice()->text(), QStringLiteral("w390"));
+            QCOMPARE(feed()->emptyNotice()->y(), 2.0 * AppInfo::SAFE_ZONE);
+        }
+        QVERIFY(!feed()->topHint()->isVisible());
+        QVERIFY(!feed()->bottomHint()->isVisible());
+        QVERIFY(!feed()->progress()->isVisible());
+    }
+
+    void shortListCannotBePulled() {
+        open({}, page(recs(1, 3)));
+        QCOMPARE(feed()->entries().size(), 3);
+        QVERIFY(!ctrl()->isAttached());
+        QVERIFY(!feed()->topHint()->isVisible());
+        QVERIFY(!feed()->bottomHint()->isVisible());
+        // The room of the hidden top hint is given back.
+        const double shift = feed()->topHint()->height() - AppInfo::SAFE_ZONE;
+        QCOMPARE(feed()->content()->y(), -shift);
+    }
+
+    void lastPageEndsPaging() {
+        open({}, page(recs(1, 10)));
+        pull(true);
+        settle();
+        QCOMPARE(sent("get_q").size(), 2);
+        // That reply had no `questions`: no more pages, but the top still refreshes.
+        QVERIFY(!feed()->canPage());
+        QVERIFY(!feed()->bottomHint()->isVisible());
+        QVERIFY(feed()->topHint()->isVisible());
+        pull(true);
+        QVERIFY(!feed()->isLoading());
+        settle();
+        QCOMPARE(sent("get_q").size(), 2);
+        pull(false);
+        settle();
+        QCOMPARE(sent("get_new_q").size(), 1);
+        QVERIFY(!feed()->bottomHint()->isVisible());
+    }
+
+    void noSecondRequestWhileLoading() {
+        open({}, page(recs(1, 10)));
+        pull(true);
+        pull(true);
+        pull(false);
+        settle();
+        QCOMPARE(sent("get_q").size(), 2);
+        QCOMPARE(sent("get_new_q").size(), 0);
+    }
+
+    // 120 design points from the left edge belong to the avatar column.
+    void tapOpensProfileOrQuestion_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("id");
+        QTest::newRow("avatar column") << 119.0 << "user" << 5;
+        QTest::newRow("beside it") << 120.0 << "ques" << 2;
+    }
+    void tapOpensProfileOrQuestion() {
+        QFETCH(double, x);
+        QFETCH(QString, page);
+        QFETCH(int, id);
+        open({}, ::page(recs(1, 10)));
+        // Scrolled a little, so that the tap must count the scroll position.
+        ctrl()->scrollTo(ctrl()->position() + QPointF(0, 40));
+        const BasicUIElement* row = feed()->entries()[1];
+        const double y = row->mapToScene(QPointF(0, row->height() / 2)).y();
+        tap(QPointF(x * DeviceInfo::scaleFactor, y));
+        QCOMPARE(_navigations.size(), 1);
+        QCOMPARE(_navigations[0].value("page").toString(), page);
+        QCOMPARE(_navigations[0].value("id").toInt(), id);
+        QCOMPARE(_main->pages()->currentName(), page);
+    }
+
+    void tapOnHeadingOrBelowTheListDoesNothing() {
+        open({{"type", 431}}, body("get_q", {{"best", recs(100, 1)}, {"questions", recs(1, 3)}}));
+        const BasicUIElement* heading = feed()->entries()[0];
+        QVERIFY(qobject_cast<const SimpleText*>(heading));
+        tap(heading->mapToScene(QPointF(200, heading->height() / 2)));
+        const BasicUIElement* last = feed()->entries().last();
+        tap(last->mapToScene(QPointF(200, last->height() + 30)));
+        QCOMPARE(_navigations.size(), 0);
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+    }
+
+    // Rows far from the window give their pixels back and render again on approach, without
+    // changing their heights.
+    void farRowsGiveBackTheirCopies() {
+        open({}, page(recs(1, 60)));
+        const QList<BasicUIElement*> rows = feed()->entries();
+        QList<double> heights;
+        for (BasicUIElement* r : rows)
+            heights << r->height();
+        const double window = ctrl()->viewportSize().height();
+        auto gapOf = [&](const BasicUIElement* r) {
+            const double top = ctrl()->position().y();
+            return std::max({0.0, top - (r->y() + r->height()), r->y() - (top + window)});
+        };
+        QVERIFY(rows.first()->hasBitmaps());
+        QVERIFY(!rows.last()->hasBitmaps());
+        QVERIFY(gapOf(rows.last()) > MainPage::RELEASE_DISTANCE * window);
+
+        ctrl()->scrollToBottom();
+        for (int turn = 0; turn < 2 * rows.size(); ++turn)
+            Clock::advance(1);
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i]->height(), heights[i]);
+            if (gapOf(rows[i]) <= MainPage::RENDER_DISTANCE * window)
+                QVERIFY2(rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
+            if (gapOf(rows[i]) > MainPage::RELEASE_DISTANCE * window)
+                QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
+        }
+        QVERIFY(rows.last()->hasBitmaps());
+    }
+
+    // Whatever a reply holds, the page shows what it can and keeps paging.
+    void badReplies_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("added");
+        QJsonObject wrongTypes{{"id", "abc"},    {"user", QJsonArray{1}},
+                               {"title", 5},     {"sql_dt", QJsonObject{}},
+                               {"view", "many"}, {"aid", true}};
+        QTest::newRow("questions not a list") << page("junk") << 0;
+        QTest::newRow("records of wrong types")
+            << page(QJsonArray{1, "x", QJsonValue(), QJsonArray{}, wrongTypes}) << 1;
+        QTest::newRow("huge title")
+            << page(QJsonArray{QJsonObject{{"id", 99}, {"title", QString(10000, QChar(u'й'))}}})
+            << 1;
+    }
+    void badReplies() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, added);
+        open({}, page(recs(1, 10)));
+        _replies["get_q"] << reply;
+        pull(true);
+        settle();
+        QCOMPARE(feed()->entries().size(), 10 + added);
+        QVERIFY(feed()->canPage());
+        QVERIFY(feed()->bottomHint()->isVisible());
+        pull(true);
+        settle();
+        const auto r = sent("get_q");
+        QCOMPARE(r.size(), 3);
+        QCOMPARE(r[2].value("from"), QString::number(10 + added));
+    }
+};
+
+QTEST_MAIN(TestMainPage)
+#include "tst_mainpage.moc"

@@ -1,0 +1,157 @@
+#include "FakeService.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+#include "api/Api.h"
+#include "feed/FeedRow.h"
+#include "feed/MainPage.h"
+#include "platform/DeviceId.h"
+#include "shell/AppEvent.h"
+#include "shell/AppInfo.h"
+#include "shell/Const.h"
+#include "shell/DeviceInfo.h"
+#include "shell/Main.h"
+#include "shell/PageManager.h"
+#include "shell/Stage.h"
+#include "ui/Fonts.h"
+#include "ui/ScrollController.h"
+#include "ui/SimpleText.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QtTest>
+#include <memory>
+
+// The feed of new questions of the real client, signed in as the demo device, against the
+// real site through a recording relay: paging, refreshing and taps with a finger on the
+// screen, in real time.
+class TestFeed : public QObject {
+    Q_OBJECT
+
+    SiteProcess _site;
+    FakeService* _relay = nullptr;
+    std::unique_ptr<Main> _main;
+
+    MainPage* feed() { return qobject_cast<MainPage*>(_main->pages()->currentPage()); }
+    ScrollController* ctrl() { return feed()->scrollController(); }
+
+    void mouse(QEvent::Type type, const QPointF& p) {
+        QGraphicsSceneMouseEvent e(type);
+        e.setScenePos(p);
+        e.setScreenPos(p.toPoint());
+        e.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(_main->scene(), &e);
+    }
+    // A finger drag of `dy` screen points from the middle of the list, held still before
+    // the release so that it carries no speed.
+    void drag(double dy) {
+        const QPointF from(DeviceInfo::screenWidth / 2,
+                           AppInfo::hdrHeight() +
+                               (DeviceInfo::screenHeight - AppInfo::hdrHeight()) / 2 - dy / 2);
+        mouse(QEvent::GraphicsSceneMousePress, from);
+        for (int i = 1; i <= 20; ++i) {
+            QTest::qWait(16);
+            mouse(QEvent::GraphicsSceneMouseMove, from + QPointF(0, dy * i / 20));
+        }
+        QTest::qWait(200);
+        mouse(QEvent::GraphicsSceneMouseRelease, from + QPointF(0, dy));
+    }
+    void waitLoaded() {
+        QTRY_VERIFY_WITH_TIMEOUT(feed() && !feed()->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ctrl()->isMoving(), 5000);
+    }
+    void tapRow(int index, double designX) {
+        const BasicUIElement* row = feed()->entries().at(index);
+        const QPointF p(designX * DeviceInfo::scaleFactor,
+                        row->mapToScene(QPointF(0, row->height() / 2)).y());
+        mouse(QEvent::GraphicsSceneMousePress, p);
+        mouse(QEvent::GraphicsSceneMouseRelease, p);
+    }
+
+private slots:
+    void initTestCase() {
+        Fonts::install();
+        QVERIFY2(_site.start(), qPrintable(_site.error()));
+        _relay = new FakeService(this);
+        QVERIFY(_relay->listen());
+        _relay->setUpstream(QUrl(_site.baseUrl()));
+    }
+    void init() {
+        resetClientState();
+        AppInfo::SITE_URL = _relay->baseUrl();
+        DeviceId::setOverride(QStringLiteral("vopramo-demo-device"));
+        _relay->clear();
+        _main = std::make_unique<Main>(QSize(360, 640));
+        QTRY_COMPARE_WITH_TIMEOUT(_main->pages()->currentName(), Const::PAGE_MAIN, 20000);
+        waitLoaded();
+    }
+    void cleanup() { _main.reset(); }
+    void cleanupTestCase() { _site.stop(); }
+
+    void pagesAndRefreshes() {
+        QCOMPARE(feed()->entries().size(), MainPage::Q_ON_PAGE);
+        QVERIFY(ctrl()->isAttached());
+        QVERIFY(feed()->bottomHint()->isVisible());
+        const auto first = _relay->requestsFor(QStringLiteral("get_q"));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first[0].value("type"), QStringLiteral("28"));
+
+        // Up past the end: the next ten.
+        ctrl()->scrollToBottom();
+        drag(-400);
+        QTRY_COMPARE_WITH_TIMEOUT(_relay->requestsFor(QStringLiteral("get_q")).size(), 2, 10000);
+        const auto next = _relay->requestsFor(QStringLiteral("get_q")).at(1);
+        QCOMPARE(next.value("from"), QStringLiteral("10"));
+        QCOMPARE(next.value("to"), QStringLiteral("9"));
+        waitLoaded();
+        QCOMPARE(feed()->entries().size(), 2 * MainPage::Q_ON_PAGE);
+        // The new rows are distinct questions, below the old ones.
+        QSet<int> ids;
+        for (BasicUIElement* e : feed()->entries())
+            ids.insert(qobject_cast<FeedRow*>(e)->id());
+        QCOMPARE(ids.size(), 2 * MainPage::Q_ON_PAGE);
+
+        // Down past the top: newer than the top row.
+        const QString topDate = qobject_cast<FeedRow*>(feed()->entries().first())->sql_date();
+        ctrl()->scrollToTop();
+        drag(400);
+        QTRY_COMPARE_WITH_TIMEOUT(_relay->requestsFor(QStringLiteral("get_new_q")).size(), 1,
+                                  10000);
+        const auto newer = _relay->requestsFor(QStringLiteral("get_new_q")).at(0);
+        QCOMPARE(newer.value("type"), QStringLiteral("28"));
+        QCOMPARE(newer.value("search"), QStringLiteral("none"));
+        QCOMPARE(newer.value("sqldate"), topDate);
+        waitLoaded();
+        QCOMPARE(feed()->entries().size(), 2 * MainPage::Q_ON_PAGE);
+    }
+
+    void tapsOpenQuestionAndProfile_data() {
+        QTest::addColumn<double>("designX");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("on the title") << 400.0 << Const::PAGE_QUESTION;
+        QTest::newRow("on the avatar") << 60.0 << Const::PAGE_USER;
+    }
+    void tapsOpenQuestionAndProfile() {
+        QFETCH(double, designX);
+        QFETCH(QString, page);
+        auto* row = qobject_cast<FeedRow*>(feed()->entries().at(1));
+        const int id = page == Const::PAGE_USER ? row->user_id() : row->id();
+        QVERIFY(id > 0);
+        QVariantMap asked;
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
+                                           [&asked](const AppEvent& e) { asked = e.data(); });
+        tapRow(1, designX);
+        AppInfo::stage()->removeEventListeners(this);
+        QCOMPARE(asked.value("id").toInt(), id);
+        QCOMPARE(_main->pages()->currentName(), page);
+        QCOMPARE(_main->headerTitle(), AppInfo::word(page == Const::PAGE_USER ? 238 : 179));
+        // Back to the feed as it was left.
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{QStringLiteral("page"), Const::PAGE_BACK}}));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QCOMPARE(feed()->entries().size(), MainPage::Q_ON_PAGE);
+    }
+};
+
+QTEST_MAIN(TestFeed)
+#include "tst_feed.moc"
