@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev libqt6sql6-sqlite
   libgl-dev
   fonts-open-sans
-  xvfb xauth dbus dbus-x11
+  xvfb xauth dbus dbus-daemon
 )
 
 missing=()

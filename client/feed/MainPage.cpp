@@ -256,7 +256,8 @@ double MainPage::viewportHeight() const {
 }
 
 void MainPage::layoutList() {
-    if (isDestroyed() || !_cont || !_loadNew || !_loadOld || !_mask)
+    // Before the page is on screen its rows have no copies and so no heights; init lays out.
+    if (!isInited() || isDestroyed() || !_cont || !_loadNew || !_loadOld || !_mask)
         return;
     _layingOut = true;
     double edge = 0;
@@ -392,7 +393,11 @@ void MainPage::manageCopies() {
     if (!nearest)
         return;
     // One copy per turn keeps every frame of a fling short; the one on screen comes first.
-    nearest->sizeOfContent(nearest->bitmap(now).isNull() ? now : other);
+    const QString orientation = nearest->bitmap(now).isNull() ? now : other;
+    nearest->sizeOfContent(orientation);
+    // A row that made no copy would be asked again at every turn; the next move retries.
+    if (nearest->bitmap(orientation).isNull())
+        return;
     if (waiting > 1 || !nearest->hasBitmaps())
         _copyTimer->start();
 }

@@ -2,13 +2,12 @@
 
 #include "FeedRow.h"
 #include "ui/ArtPart.h"
+#include "ui/ImgLoader.h"
 #include "ui/TextBox.h"
 
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
-
-class ImgLoader;
 
 // What the two question rows of the feed share: the question record read once, the drawing
 // with its background, avatar frame and footer, the avatar fetch, and showing the copy of
