@@ -1,7 +1,9 @@
+#include "shell/Main.h"
+#include "feed/MainPage.h"
 #include "shell/AppInfo.h"
 #include "shell/ClientSettings.h"
-#include "shell/Main.h"
 #include "shell/MainView.h"
+#include "shell/PageManager.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
@@ -53,6 +55,24 @@ int main(int argc, char* argv[]) {
             std::printf("first handled\n");
             std::fflush(stdout);
             QCoreApplication::exit(0);
+        });
+    }
+    if (settings.exitAfterFeed) {
+        QObject::connect(root, &Main::firstHandled, &app, [root]() {
+            auto* feed = qobject_cast<MainPage*>(root->pages()->currentPage());
+            if (!feed) {
+                std::printf("no feed opened\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(1);
+                return;
+            }
+            QObject::connect(feed, &MainPage::laidOut, feed, [feed]() {
+                if (feed->entries().isEmpty())
+                    return;
+                std::printf("feed laid out\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         });
     }
     const int rc = app.exec();

@@ -57,7 +57,10 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption exitFirst(
         QStringLiteral("exit-after-first"),
         QStringLiteral("Print \"first handled\" once the start-up reply is handled, then quit."));
-    p.addOptions({site, dbg, sz, dev, shortAddr, shot, shotDelay, exitFirst});
+    const QCommandLineOption exitFeed(
+        QStringLiteral("exit-after-feed"),
+        QStringLiteral("Print \"feed laid out\" once the first feed shows its rows, then quit."));
+    p.addOptions({site, dbg, sz, dev, shortAddr, shot, shotDelay, exitFirst, exitFeed});
     if (!p.parse(args)) {
         *error = p.errorText();
         return false;
@@ -100,6 +103,7 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     if (p.isSet(shot))
         screenshot = p.value(shot);
     exitAfterFirst = p.isSet(exitFirst);
+    exitAfterFeed = p.isSet(exitFeed);
     if (p.isSet(shotDelay)) {
         bool ok = false;
         screenshotDelay = p.value(shotDelay).toInt(&ok);

@@ -15,6 +15,7 @@ struct ClientSettings {
     QString screenshot;
     int screenshotDelay = 3000;
     bool exitAfterFirst = false; // for start-up measurements
+    bool exitAfterFeed = false;
 
     // Parses `args` (argv as a list). On a bad option, `error` is filled and false returned.
     bool parse(const QStringList& args, QString* error);
