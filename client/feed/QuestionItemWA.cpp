@@ -53,6 +53,14 @@ void QuestionItemWA::init() {
     _smileLayer->setZValue(1);
     bothSizeOfContent();
     showBitmap();
+    // Drawn before the smile pictures came: draw again once they are here, so the member
+    // does not keep seeing the typed symbols.
+    if (!AppInfo::smilesArrived() && !AppInfo::allSmile().isEmpty()) {
+        if (Stage* stage = AppInfo::stage()) {
+            stage->addEventListener(AppEvent::SMILES_READY, this,
+                                    [this](const AppEvent&) { avatarArrived(); });
+        }
+    }
 }
 
 void QuestionItemWA::changeSize(double width, const QString& orientation) {

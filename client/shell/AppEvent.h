@@ -18,6 +18,9 @@ public:
     static inline const QString OPEN_CLOSE_MENU = QStringLiteral("open_close_menu");
     static inline const QString EXIT = QStringLiteral("exit");
     static inline const QString TOAST = QStringLiteral("toast");
+    // The smile pictures of the start-up reply have all arrived (sent by the shell once), so
+    // rows drawn before them can draw their smiles.
+    static inline const QString SMILES_READY = QStringLiteral("smiles_ready");
 
     AppEvent() = default;
     explicit AppEvent(const QString& kind, const QVariantMap& data = {})

@@ -3,14 +3,14 @@
 
 #include "AppEvent.h"
 #include "AppInfo.h"
-#include "DragStrip.h"
 #include "Const.h"
 #include "DeviceInfo.h"
+#include "DragStrip.h"
 #include "Header.h"
 #include "LogPanel.h"
 #include "MainView.h"
-#include "NotificationManager.h"
 #include "Menu.h"
+#include "NotificationManager.h"
 #include "PageManager.h"
 #include "Stage.h"
 #include "Toast.h"
@@ -33,8 +33,8 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QParallelAnimationGroup>
-#include <QPointer>
 #include <QPen>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -88,11 +88,16 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _bg->setZValue(0);
     // 8.
     connect(_view, &MainView::resized, this, &Main::resizer);
-    _stage->addEventListener(AppEvent::PRESS_BTN, this, [this](const AppEvent& e) { btnManager(e); });
-    _stage->addEventListener(AppEvent::CHANGE_PAGE, this, [this](const AppEvent& e) { changePage(e); });
-    _stage->addEventListener(AppEvent::UPDATE_MENU, this, [this](const AppEvent& e) { updateMenu(e); });
-    _stage->addEventListener(AppEvent::SHOW_SMILE, this, [this](const AppEvent& e) { showSmile(e); });
-    _stage->addEventListener(AppEvent::RESET_QUERY, this, [this](const AppEvent& e) { resetQuery(e); });
+    _stage->addEventListener(AppEvent::PRESS_BTN, this,
+                             [this](const AppEvent& e) { btnManager(e); });
+    _stage->addEventListener(AppEvent::CHANGE_PAGE, this,
+                             [this](const AppEvent& e) { changePage(e); });
+    _stage->addEventListener(AppEvent::UPDATE_MENU, this,
+                             [this](const AppEvent& e) { updateMenu(e); });
+    _stage->addEventListener(AppEvent::SHOW_SMILE, this,
+                             [this](const AppEvent& e) { showSmile(e); });
+    _stage->addEventListener(AppEvent::RESET_QUERY, this,
+                             [this](const AppEvent& e) { resetQuery(e); });
     _stage->addEventListener(AppEvent::TO_LOG, this, [this](const AppEvent& e) {
         toLog(e.data().value(QStringLiteral("text")).toString());
     });
@@ -132,7 +137,8 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     // 15.
     toLog(QStringLiteral("IMEI\n") + Api::maskForLog(QStringLiteral("imei"), DeviceInfo::imei));
     // 16.
-    Api::send(Api::METHOD_FIRST, params, [this](const QJsonObject& r) { funcFirst(r); }, this);
+    Api::send(
+        Api::METHOD_FIRST, params, [this](const QJsonObject& r) { funcFirst(r); }, this);
     // 17. The image chooser comes with the device-images subsystem.
     // 18.
     tmrComplete();
@@ -151,7 +157,8 @@ Main::~Main() {
 void Main::getDeviceInfo() {
     resizer();
     DeviceInfo::imei = DeviceId::read();
-    DeviceInfo::scaleFactor = DeviceInfo::scaleFactorFor(DeviceInfo::screenWidth, DeviceInfo::screenHeight);
+    DeviceInfo::scaleFactor =
+        DeviceInfo::scaleFactorFor(DeviceInfo::screenWidth, DeviceInfo::screenHeight);
     qCInfo(lcVopramo) << "Scale Factor: " << DeviceInfo::scaleFactor;
 }
 
@@ -206,12 +213,15 @@ void Main::funcFirst(const QJsonObject& reply) {
             QList<QPixmap> pictures;
             for (QGraphicsObject* part : parts) {
                 const auto children = part->childItems();
-                auto* bitmap = children.isEmpty() ? nullptr
-                                                  : qgraphicsitem_cast<QGraphicsPixmapItem*>(children.first());
+                auto* bitmap = children.isEmpty()
+                                   ? nullptr
+                                   : qgraphicsitem_cast<QGraphicsPixmapItem*>(children.first());
                 pictures << (bitmap ? bitmap->pixmap() : QPixmap());
                 delete part;
             }
             AppInfo::setSmilePictures(pictures);
+            if (Stage* stage = AppInfo::stage())
+                stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
         });
         _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
     }
@@ -251,7 +261,8 @@ void Main::funcFirst(const QJsonObject& reply) {
         toLog(QStringLiteral("13"));
         const QString email = Json::toText(user.value(QStringLiteral("email")));
         const qint64 sex = Json::toInt(user.value(QStringLiteral("sex")), 0);
-        const QString bd = Json::toText(user.value(QStringLiteral("bd")), QStringLiteral("0000-00-00"));
+        const QString bd =
+            Json::toText(user.value(QStringLiteral("bd")), QStringLiteral("0000-00-00"));
         if (email.isEmpty() || sex == 0 || bd == QLatin1String("0000-00-00")) {
             _firstRoute = Const::PAGE_ADD_DATA;
         } else {
@@ -280,17 +291,19 @@ void Main::changePage(const AppEvent& e) {
 void Main::btnManager(const AppEvent& e) {
     const QString btn = e.data().value(QStringLiteral("btn")).toString();
     if (btn == Const::BTN_AUTH_OK) {
-        Api::send(Api::METHOD_CONFIRM_AUTH_CODE,
-                  {{QStringLiteral("code"), e.data().value(QStringLiteral("code"))},
-                   {QStringLiteral("imei"), DeviceInfo::imei}},
-                  [this](const QJsonObject& r) {
-                      if (Json::toInt(r.value(QStringLiteral("code"))) == 1)
-                          pageManage(Const::PAGE_MAIN);
-                  },
-                  this);
+        Api::send(
+            Api::METHOD_CONFIRM_AUTH_CODE,
+            {{QStringLiteral("code"), e.data().value(QStringLiteral("code"))},
+             {QStringLiteral("imei"), DeviceInfo::imei}},
+            [this](const QJsonObject& r) {
+                if (Json::toInt(r.value(QStringLiteral("code"))) == 1)
+                    pageManage(Const::PAGE_MAIN);
+            },
+            this);
     } else if (btn == Const::BTN_SEARCH_IN_MENU) {
-        pageManage(Const::PAGE_MAIN, {{QStringLiteral("type"), 255},
-                                      {QStringLiteral("text"), e.data().value(QStringLiteral("text"))}});
+        pageManage(Const::PAGE_MAIN,
+                   {{QStringLiteral("type"), 255},
+                    {QStringLiteral("text"), e.data().value(QStringLiteral("text"))}});
         hideMenu(false);
     } else if (btn == Const::BTN_CHANGE_LANGUE) {
         if (_menu)
@@ -323,7 +336,8 @@ void Main::resetQuery(const AppEvent& e) {
 
 bool Main::keyManage(QKeyEvent* event) {
     const QRectF kb = QGuiApplication::inputMethod()->keyboardRectangle();
-    toLog(QStringLiteral("keyManage\ncode") + QString::number(event->key()) + QStringLiteral("\nmenu ") +
+    toLog(QStringLiteral("keyManage\ncode") + QString::number(event->key()) +
+          QStringLiteral("\nmenu ") +
           (_menuOpen ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('\n') +
           _pages->currentName() + QLatin1Char('\n') +
           QStringLiteral("%1,%2 %3x%4").arg(kb.x()).arg(kb.y()).arg(kb.width()).arg(kb.height()));
@@ -372,7 +386,9 @@ void Main::setHeaderTitle(const QString& title) {
         _hdr->setTitle(title);
 }
 
-QString Main::headerTitle() const { return _hdr ? _hdr->title() : _headerTitle; }
+QString Main::headerTitle() const {
+    return _hdr ? _hdr->title() : _headerTitle;
+}
 
 void Main::moveMenu(double menuX, double shellX, int ms, bool moveStrip) {
     QList<QGraphicsObject*> shell = {_content, _hdr};
@@ -456,24 +472,27 @@ void Main::openCloseMenu(const AppEvent& e) {
 }
 
 void Main::updateMenu(const AppEvent&) {
-    Api::send(Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
-    Api::send(Api::METHOD_GET_RATING, {},
-              [this](const QJsonObject& r) {
-                  if (!r.contains(QStringLiteral("cnt")) || !AppInfo::hasUser())
-                      return;
-                  QJsonObject user = AppInfo::user();
-                  user.insert(QStringLiteral("rating"), Json::toDouble(r.value(QStringLiteral("cnt"))));
-                  AppInfo::setUser(user);
-                  if (_menu)
-                      _menu->changeLang();
-              },
-              this);
+    Api::send(
+        Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
+    Api::send(
+        Api::METHOD_GET_RATING, {},
+        [this](const QJsonObject& r) {
+            if (!r.contains(QStringLiteral("cnt")) || !AppInfo::hasUser())
+                return;
+            QJsonObject user = AppInfo::user();
+            user.insert(QStringLiteral("rating"), Json::toDouble(r.value(QStringLiteral("cnt"))));
+            AppInfo::setUser(user);
+            if (_menu)
+                _menu->changeLang();
+        },
+        this);
 }
 
 void Main::tmrComplete() {
     if (AppInfo::myId() == 0)
         return;
-    Api::send(Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
+    Api::send(
+        Api::METHOD_UNREAD_NOTICE, {}, [this](const QJsonObject& r) { setUnreadNotice(r); }, this);
 }
 
 void Main::setUnreadNotice(const QJsonObject& reply) {
@@ -492,7 +511,9 @@ void Main::setUnreadNotice(const QJsonObject& reply) {
     _menu->setUnreadComment(c);
 }
 
-SmilePage* Main::smilePicker() const { return qobject_cast<SmilePage*>(_smilePage.data()); }
+SmilePage* Main::smilePicker() const {
+    return qobject_cast<SmilePage*>(_smilePage.data());
+}
 
 void Main::showSmile(const AppEvent& e) {
     if (SmilePage* old = smilePicker())

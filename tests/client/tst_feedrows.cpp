@@ -338,6 +338,24 @@ private slots:
         QCOMPARE(others, 3);
     }
 
+    // A row drawn before the smile pictures came draws its smiles once they are here.
+    void smilesArrivingLater() {
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
+        QJsonObject r = question("Q");
+        r["answer"] = "Fine :) thanks";
+        QuestionItemWA* row = show<QuestionItemWA>(r);
+        QVERIFY(row->smileLayer()->childItems().isEmpty());
+        int rotates = 0;
+        AppInfo::stage()->addEventListener(AppEvent::ROTATE, nullptr,
+                                           [&](const AppEvent&) { ++rotates; });
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
+        QCOMPARE(row->smileLayer()->childItems().size(), 1);
+        QCOMPARE(rotates, 1); // the page lays itself out again around the new heights
+    }
+
     void badRecords_data() {
         QTest::addColumn<QJsonObject>("r");
         const QString huge = QString(10000, QLatin1Char('x'));
