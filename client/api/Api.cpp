@@ -73,7 +73,9 @@ void Api::enqueue(Entry e) {
         _tick->start();
 }
 
-bool Api::ticking() const { return _tick->isActive(); }
+bool Api::ticking() const {
+    return _tick->isActive();
+}
 
 QUrl Api::serviceUrl() {
     return QUrl(AppInfo::SITE_URL + QStringLiteral("mobile/api_") + AppInfo::VERSION +

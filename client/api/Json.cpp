@@ -49,8 +49,12 @@ QString toText(const QJsonValue& v, const QString& fallback) {
     return fallback;
 }
 
-QJsonObject toObject(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+QJsonObject toObject(const QJsonValue& v) {
+    return v.isObject() ? v.toObject() : QJsonObject();
+}
 
-QJsonArray toArray(const QJsonValue& v) { return v.isArray() ? v.toArray() : QJsonArray(); }
+QJsonArray toArray(const QJsonValue& v) {
+    return v.isArray() ? v.toArray() : QJsonArray();
+}
 
 } // namespace Json

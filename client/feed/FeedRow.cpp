@@ -2,4 +2,6 @@
 
 #include "shell/DeviceInfo.h"
 
-int FeedRow::INDENT() { return int(30 * DeviceInfo::scaleFactor); }
+int FeedRow::INDENT() {
+    return int(30 * DeviceInfo::scaleFactor);
+}

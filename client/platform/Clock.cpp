@@ -49,7 +49,9 @@ VirtualAnimationDriver* g_driver = nullptr;
 
 } // namespace
 
-qint64 Clock::now() { return g_virtual ? g_virtualNow : realClock().elapsed(); }
+qint64 Clock::now() {
+    return g_virtual ? g_virtualNow : realClock().elapsed();
+}
 
 void Clock::useVirtualTime() {
     if (g_virtual)
@@ -60,7 +62,9 @@ void Clock::useVirtualTime() {
     g_driver->install();
 }
 
-bool Clock::isVirtual() { return g_virtual; }
+bool Clock::isVirtual() {
+    return g_virtual;
+}
 
 void Clock::advance(qint64 ms) {
     if (!g_virtual)
@@ -99,4 +103,6 @@ void Clock::registerTimer(Timer* t) {
         g_timers.append(t);
 }
 
-void Clock::unregisterTimer(Timer* t) { g_timers.removeAll(t); }
+void Clock::unregisterTimer(Timer* t) {
+    g_timers.removeAll(t);
+}

@@ -30,14 +30,17 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
                 SLOT(onClosed(uint, uint)));
 }
 
-bool DesktopNotifier::available() const { return _connected; }
+bool DesktopNotifier::available() const {
+    return _connected;
+}
 
 void DesktopNotifier::ensureCapabilities() {
     if (_capsAsked || !_connected)
         return;
     _capsAsked = true;
     auto* watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")), 5000), this);
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")), 5000),
+        this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QStringList> reply = *w;
@@ -89,27 +92,28 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
     _latest.insert(code, seq);
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(msg, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, code, seq](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (--_inFlight[code] <= 0)
-            _inFlight.remove(code);
-        QDBusPendingReply<uint> reply = *w;
-        if (reply.isError())
-            return;
-        const uint id = reply.value();
-        const bool stale = seq < _latest.value(code) || seq <= _cancelledUpTo.value(code);
-        if (stale) {
-            // Withdrawn or replaced while it was being posted: take it back now, unless the
-            // server reused the id for the newer notice.
-            if (_ids.value(code) != id) {
-                QDBusMessage close = call(QStringLiteral("CloseNotification"));
-                close << id;
-                QDBusConnection::sessionBus().asyncCall(close, 5000);
-            }
-            return;
-        }
-        _ids.insert(code, id);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, code, seq](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (--_inFlight[code] <= 0)
+                    _inFlight.remove(code);
+                QDBusPendingReply<uint> reply = *w;
+                if (reply.isError())
+                    return;
+                const uint id = reply.value();
+                const bool stale = seq < _latest.value(code) || seq <= _cancelledUpTo.value(code);
+                if (stale) {
+                    // Withdrawn or replaced while it was being posted: take it back now, unless the
+                    // server reused the id for the newer notice.
+                    if (_ids.value(code) != id) {
+                        QDBusMessage close = call(QStringLiteral("CloseNotification"));
+                        close << id;
+                        QDBusConnection::sessionBus().asyncCall(close, 5000);
+                    }
+                    return;
+                }
+                _ids.insert(code, id);
+            });
 }
 
 void DesktopNotifier::cancel(const QString& code, bool wait) {

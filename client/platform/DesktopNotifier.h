@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <QHash>
+#include <QObject>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 
 // Thin layer over the freedesktop notification service (org.freedesktop.Notifications on
@@ -30,7 +30,9 @@ public:
     // an asynchronous call would die with the process.
     void cancel(const QString& code, bool wait = false);
     void cancelAll(bool wait = false);
-    bool isPosted(const QString& code) const { return _ids.contains(code) || _pending.contains(code); }
+    bool isPosted(const QString& code) const {
+        return _ids.contains(code) || _pending.contains(code);
+    }
 
 signals:
     // The member tapped the notice posted under `code`.
@@ -48,9 +50,9 @@ private:
     bool _capsKnown = false;
     bool _capsAsked = false;
     QStringList _caps;
-    QHash<QString, uint> _ids;         // code → server id of the posted notice
-    QHash<QString, Notice> _pending;   // posted before the capabilities were known
-    QHash<QString, int> _inFlight;     // Notify calls without a reply yet, per code
+    QHash<QString, uint> _ids;       // code → server id of the posted notice
+    QHash<QString, Notice> _pending; // posted before the capabilities were known
+    QHash<QString, int> _inFlight;   // Notify calls without a reply yet, per code
     // Each Notify call has a number. A reply to a call that a later call superseded, or
     // that a cancel came after, is taken back at once: only the newest notice may stay.
     quint64 _seq = 0;

@@ -10,9 +10,13 @@ quint64 g_seq = 0;
 
 Timer::Timer(QObject* parent) : QObject(parent) {}
 
-Timer::~Timer() { Clock::unregisterTimer(this); }
+Timer::~Timer() {
+    Clock::unregisterTimer(this);
+}
 
-bool Timer::isActive() const { return _real ? _real->isActive() : _virtualActive; }
+bool Timer::isActive() const {
+    return _real ? _real->isActive() : _virtualActive;
+}
 
 void Timer::start() {
     if (Clock::isVirtual()) {

@@ -30,7 +30,9 @@ int AppInfo::myId() {
     return static_cast<int>(Json::toInt(_user.value(QStringLiteral("id")), 0));
 }
 
-void AppInfo::newWord(int id, const QJsonObject& texts) { _dict.insert(id, texts); }
+void AppInfo::newWord(int id, const QJsonObject& texts) {
+    _dict.insert(id, texts);
+}
 
 QString AppInfo::word(int id, const QString& lang) {
     const QString code = lang == QLatin1String("default") ? _lang : lang;

@@ -6,9 +6,9 @@
 #include <QList>
 #include <QPair>
 #include <QPixmap>
-#include <QStringList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class Stage;
 class Main;

@@ -9,7 +9,8 @@
 #include <QUrl>
 
 QSize ClientSettings::parseSize(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{2,5})\\s*[xX]\\s*(\\d{2,5})\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{2,5})\\s*[xX]\\s*(\\d{2,5})\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};
@@ -45,12 +46,13 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption dev(QStringLiteral("device-id"),
                                  QStringLiteral("Device id to present instead of the derived one."),
                                  QStringLiteral("ID"));
-    const QCommandLineOption shortAddr(QStringLiteral("short-address"),
-                                       QStringLiteral("The site's address as the start screen shows it."),
-                                       QStringLiteral("TEXT"));
-    const QCommandLineOption shot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Write a PNG of the window after the delay, then quit."),
-                                  QStringLiteral("FILE"));
+    const QCommandLineOption shortAddr(
+        QStringLiteral("short-address"),
+        QStringLiteral("The site's address as the start screen shows it."), QStringLiteral("TEXT"));
+    const QCommandLineOption shot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Write a PNG of the window after the delay, then quit."),
+        QStringLiteral("FILE"));
     const QCommandLineOption shotDelay(QStringLiteral("screenshot-delay"),
                                        QStringLiteral("Delay before the screenshot, in ms (3000)."),
                                        QStringLiteral("MS"));
@@ -73,10 +75,11 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
         siteUrl = p.value(site);
     siteUrl = normalisedSiteUrl(siteUrl);
     const QUrl parsed(siteUrl);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") &&
-                              parsed.scheme() != QLatin1String("https")) ||
+    if (!parsed.isValid() ||
+        (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")) ||
         parsed.host().isEmpty()) {
-        *error = QStringLiteral("--site needs an http or https address, such as http://127.0.0.1:8765/");
+        *error =
+            QStringLiteral("--site needs an http or https address, such as http://127.0.0.1:8765/");
         return false;
     }
     if (p.isSet(dbg))
@@ -94,9 +97,9 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
         shortAddress = p.value(shortAddr);
     if (shortAddress.isEmpty()) {
         // By default the short address is the site's host (and port), shown without scheme.
-        shortAddress = parsed.host() + (parsed.port() > 0 ? QStringLiteral(":") +
-                                                                QString::number(parsed.port())
-                                                          : QString());
+        shortAddress =
+            parsed.host() +
+            (parsed.port() > 0 ? QStringLiteral(":") + QString::number(parsed.port()) : QString());
     }
     if (shortAddressUrl.isEmpty())
         shortAddressUrl = siteUrl;

@@ -8,8 +8,8 @@
 struct ClientSettings {
     QString siteUrl = QStringLiteral("http://127.0.0.1:8765/");
     bool debug = false;
-    QSize size;        // window size in screen points; empty: phone-shaped, fitting the screen
-    QString deviceId;  // overrides the derived device id when not empty
+    QSize size;       // window size in screen points; empty: phone-shaped, fitting the screen
+    QString deviceId; // overrides the derived device id when not empty
     QString shortAddress;
     QString shortAddressUrl;
     QString screenshot;

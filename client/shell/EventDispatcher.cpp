@@ -24,9 +24,8 @@ void EventDispatcher::removeEventListeners(QObject* owner, const QString& kind) 
 }
 
 bool EventDispatcher::hasEventListener(const QString& kind) const {
-    return std::any_of(_listeners.begin(), _listeners.end(), [&](const Entry& e) {
-        return e.kind == kind && (!e.owned || e.owner);
-    });
+    return std::any_of(_listeners.begin(), _listeners.end(),
+                       [&](const Entry& e) { return e.kind == kind && (!e.owned || e.owner); });
 }
 
 void EventDispatcher::dispatchEvent(const AppEvent& event) {

@@ -61,11 +61,17 @@ void Header::setTitle(const QString& title) {
     layout();
 }
 
-double Header::titleX() const { return _txt->x(); }
+double Header::titleX() const {
+    return _txt->x();
+}
 
-double Header::titleRoomLeft() const { return _room->rect().left(); }
+double Header::titleRoomLeft() const {
+    return _room->rect().left();
+}
 
-double Header::titleRoomWidth() const { return _room->rect().width(); }
+double Header::titleRoomWidth() const {
+    return _room->rect().width();
+}
 
 bool Header::isTitleScrolling() const {
     return _scroll && _scroll->state() == QAbstractAnimation::Running;

@@ -21,7 +21,9 @@ LogPanel::LogPanel(QGraphicsItem* parent) : VectorElement(parent) {
     connect(_delay, &Timer::timeout, this, &LogPanel::slide);
 }
 
-QString LogPanel::text() const { return _all; }
+QString LogPanel::text() const {
+    return _all;
+}
 
 void LogPanel::toLog(const QString& text) {
     const QTime t = QTime::currentTime();

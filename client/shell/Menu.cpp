@@ -104,7 +104,8 @@ void Menu::init() {
 }
 
 double Menu::width() const {
-    return DeviceInfo::isPortrait() ? DeviceInfo::screenWidth - INDENT : DeviceInfo::screenWidth / 2;
+    return DeviceInfo::isPortrait() ? DeviceInfo::screenWidth - INDENT
+                                    : DeviceInfo::screenWidth / 2;
 }
 
 double Menu::contScale() const {
@@ -274,6 +275,6 @@ void Menu::search() {
     const QString text = _search->toPlainText();
     if (text.trimmed().isEmpty())
         return;
-    dispatch(AppEvent(AppEvent::PRESS_BTN,
-                      {{QStringLiteral("btn"), Const::BTN_SEARCH_IN_MENU}, {QStringLiteral("text"), text}}));
+    dispatch(AppEvent(AppEvent::PRESS_BTN, {{QStringLiteral("btn"), Const::BTN_SEARCH_IN_MENU},
+                                            {QStringLiteral("text"), text}}));
 }

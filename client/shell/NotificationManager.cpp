@@ -27,8 +27,14 @@ void NotificationManager::showNotice() {
     _notifier->post(NOTICE_MSG, n);
 }
 
-void NotificationManager::hideNotice() { _notifier->cancel(NOTICE_MSG); }
+void NotificationManager::hideNotice() {
+    _notifier->cancel(NOTICE_MSG);
+}
 
-void NotificationManager::hideAll(bool wait) { _notifier->cancelAll(wait); }
+void NotificationManager::hideAll(bool wait) {
+    _notifier->cancelAll(wait);
+}
 
-bool NotificationManager::isShown() const { return _notifier->isPosted(NOTICE_MSG); }
+bool NotificationManager::isShown() const {
+    return _notifier->isPosted(NOTICE_MSG);
+}

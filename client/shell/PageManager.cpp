@@ -11,7 +11,9 @@
 PageManager::PageManager(Main* main, QGraphicsItem* contentLayer)
     : QObject(main), _main(main), _content(contentLayer) {}
 
-QString PageManager::currentName() const { return _current ? _current->elementName() : QString(); }
+QString PageManager::currentName() const {
+    return _current ? _current->elementName() : QString();
+}
 
 QList<SimplePage*> PageManager::historyPages() const {
     QList<SimplePage*> pages;
@@ -21,8 +23,8 @@ QList<SimplePage*> PageManager::historyPages() const {
 }
 
 bool PageManager::entersHistory(const QString& page) {
-    static const QStringList never = {Const::PAGE_ADD_DATA,  Const::PAGE_PRELOADER,
-                                      Const::PAGE_AUTH,      Const::PAGE_AUTH_SOC,
+    static const QStringList never = {Const::PAGE_ADD_DATA,     Const::PAGE_PRELOADER,
+                                      Const::PAGE_AUTH,         Const::PAGE_AUTH_SOC,
                                       Const::PAGE_NEW_QUESTION, Const::PAGE_CONFIG};
     return !never.contains(page);
 }
@@ -48,7 +50,8 @@ QString PageManager::titleFor(const QString& page, const QVariantMap& params, bo
     if (page == Const::PAGE_QUESTION)
         return AppInfo::word(179);
     if (page == Const::PAGE_USERS_LIST) {
-        const int id = int(Json::toInt(QJsonValue::fromVariant(params.value(QStringLiteral("id"))), -1));
+        const int id =
+            int(Json::toInt(QJsonValue::fromVariant(params.value(QStringLiteral("id"))), -1));
         if (id == AppInfo::myId())
             return wordOf(type);
         return wordOf(type) + sep + params.value(QStringLiteral("name")).toString();

@@ -23,7 +23,9 @@ void PageRegistry::registerPage(const QString& name, Factory factory) {
     factories().insert(name, std::move(factory));
 }
 
-bool PageRegistry::has(const QString& name) { return factories().contains(name); }
+bool PageRegistry::has(const QString& name) {
+    return factories().contains(name);
+}
 
 SimplePage* PageRegistry::create(const QString& name) {
     const auto it = factories().constFind(name);

@@ -29,7 +29,9 @@ Toast::Toast(QGraphicsItem* parent) : VectorElement(parent) {
     layout();
 }
 
-QString Toast::text() const { return _txt->toPlainText(); }
+QString Toast::text() const {
+    return _txt->toPlainText();
+}
 
 void Toast::layout() {
     _bg->setRect(0, 0, kWidth, _txt->boundingRect().height() + 2 * kPad);

@@ -11,7 +11,8 @@ void Fonts::install() {
     QFontDatabase::addApplicationFont(QStringLiteral(":/art/fonts/OpenSans-Regular.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/art/fonts/OpenSans-Light.ttf"));
     QFont::insertSubstitution(QStringLiteral("Myriad Pro"), QStringLiteral("Open Sans"));
-    QFont::insertSubstitution(QStringLiteral("Myriad Pro Light"), QStringLiteral("Open Sans Light"));
+    QFont::insertSubstitution(QStringLiteral("Myriad Pro Light"),
+                              QStringLiteral("Open Sans Light"));
 }
 
 QFont Fonts::font(const QString& family, double pixelSize) {

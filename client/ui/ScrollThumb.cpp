@@ -34,8 +34,8 @@ void ScrollThumb::setInteractive(bool on) {
 }
 
 QRectF ScrollThumb::boundingRect() const {
-    return (_drawing->boundingRect() | _drawing->childrenBoundingRect()).adjusted(-kTouchMarginX, -kTouchMarginY, kTouchMarginX,
-                                             kTouchMarginY);
+    return (_drawing->boundingRect() | _drawing->childrenBoundingRect())
+        .adjusted(-kTouchMarginX, -kTouchMarginY, kTouchMarginX, kTouchMarginY);
 }
 
 void ScrollThumb::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}

@@ -79,10 +79,14 @@ private slots:
     void envelopeAndEncoding() {
         AppInfo::setUser(QJsonObject{{"id", 42}});
         AppInfo::setLang(QStringLiteral("de"));
-        Api::send(Api::METHOD_GET_QUESTIONS,
-                  {{"imei", "forged"}, {"my_id", 7}, {"method", "other"}, {"mobile", "0"},
-                   {"trans", QVariantList{385, 261, 57}}, {"text", "a b&c+d=é?"},
-                   {"tags", QStringList{"x", "y"}}, {"from", 0}});
+        Api::send(Api::METHOD_GET_QUESTIONS, {{"imei", "forged"},
+                                              {"my_id", 7},
+                                              {"method", "other"},
+                                              {"mobile", "0"},
+                                              {"trans", QVariantList{385, 261, 57}},
+                                              {"text", "a b&c+d=é?"},
+                                              {"tags", QStringList{"x", "y"}},
+                                              {"from", 0}});
         sendNext(1);
         const auto& r = _fake->requests().at(0);
         QCOMPARE(r.path, QStringLiteral("/mobile/api_1.2.5.php"));
@@ -114,7 +118,8 @@ private slots:
         QFETCH(QByteArray, body);
         _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
         bool ran = false;
-        Api::send(Api::METHOD_GET_ONE_QUESTION, {{"id", 1}}, [&](const QJsonObject&) { ran = true; });
+        Api::send(Api::METHOD_GET_ONE_QUESTION, {{"id", 1}},
+                  [&](const QJsonObject&) { ran = true; });
         sendNext(1);
         advance(20000);
         _fake->releaseHeld(body);
@@ -185,7 +190,8 @@ private slots:
         auto* page = new QObject;
         bool ran = false;
         bool laterRan = false;
-        Api::send(Api::METHOD_GET_ONE_QUESTION, {}, [&](const QJsonObject&) { ran = true; }, page);
+        Api::send(
+            Api::METHOD_GET_ONE_QUESTION, {}, [&](const QJsonObject&) { ran = true; }, page);
         Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { laterRan = true; });
         delete page;
         sendNext(1);

@@ -112,11 +112,13 @@ private slots:
         stage.addEventListener(AppEvent::PRESS_BTN, nullptr, [&](const AppEvent& e) {
             calls << "first:" + e.data().value("btn").toString();
             // A listener added during a dispatch waits for the next one.
-            stage.addEventListener(AppEvent::PRESS_BTN, nullptr, [&](const AppEvent&) { calls << "late"; });
+            stage.addEventListener(AppEvent::PRESS_BTN, nullptr,
+                                   [&](const AppEvent&) { calls << "late"; });
         });
         int second = stage.addEventListener(AppEvent::PRESS_BTN, nullptr,
                                             [&](const AppEvent&) { calls << "second"; });
-        stage.addEventListener(AppEvent::TOAST, nullptr, [&](const AppEvent&) { calls << "toast"; });
+        stage.addEventListener(AppEvent::TOAST, nullptr,
+                               [&](const AppEvent&) { calls << "toast"; });
         stage.dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", "bm"}}));
         QCOMPARE(calls, (QStringList{"first:bm", "second"}));
         calls.clear();
@@ -145,7 +147,8 @@ private slots:
             calls << "a";
             stage.removeEventListener(victim);
         });
-        victim = stage.addEventListener(AppEvent::EXIT, nullptr, [&](const AppEvent&) { calls << "b"; });
+        victim =
+            stage.addEventListener(AppEvent::EXIT, nullptr, [&](const AppEvent&) { calls << "b"; });
         stage.dispatchEvent(AppEvent(AppEvent::EXIT));
         QCOMPARE(calls, QStringList{"a"});
     }
@@ -155,7 +158,8 @@ private slots:
         AppInfo::setStage(&stage);
         BasicUIElement row;
         QString got;
-        stage.addEventListener(AppEvent::PRESS_BTN, nullptr, [&](const AppEvent&) { got = "stage"; });
+        stage.addEventListener(AppEvent::PRESS_BTN, nullptr,
+                               [&](const AppEvent&) { got = "stage"; });
         row.addEventListener(AppEvent::PRESS_BTN, nullptr,
                              [&](const AppEvent& e) { got = e.data().value("btn").toString(); });
         row.dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", "bv"}}));

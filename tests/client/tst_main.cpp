@@ -37,9 +37,9 @@ QByteArray pngBytes(const QColor& c) {
 }
 
 QJsonObject completeUser() {
-    return QJsonObject{{"id", 5},        {"lang", "en"},       {"email", "a@b.c"},
-                       {"sex", 1},       {"bd", "1990-04-01"}, {"rating", -3},
-                       {"name", "Ann"},  {"surname", "Lee"},   {"ava", "img/ava/5.png"},
+    return QJsonObject{{"id", 5},       {"lang", "en"},       {"email", "a@b.c"},
+                       {"sex", 1},      {"bd", "1990-04-01"}, {"rating", -3},
+                       {"name", "Ann"}, {"surname", "Lee"},   {"ava", "img/ava/5.png"},
                        {"soc", "vk"}};
 }
 
@@ -52,9 +52,7 @@ class TestMain : public QObject {
     std::unique_ptr<Main> _main;
     QByteArray _firstReply;
 
-    void start(const QSize& size = QSize(360, 640)) {
-        _main = std::make_unique<Main>(size);
-    }
+    void start(const QSize& size = QSize(360, 640)) { _main = std::make_unique<Main>(size); }
     // Lets the queue send `first` and the fake answer it.
     void deliverFirst() {
         Clock::advance(Api::TICK);
@@ -79,7 +77,8 @@ private slots:
             if (r.method() == "first" && !_firstReply.isEmpty())
                 return FakeService::json(_firstReply);
             if (r.path.startsWith("/img/"))
-                return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::red), "image/png"};
+                return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::red),
+                                             "image/png"};
             return FakeService::json(FakeService::echo(r));
         });
     }
@@ -96,21 +95,27 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<bool>("header");
         QJsonObject anon{{"id", 0}, {"lang", "de"}};
-        QTest::newRow("no member") << anon << "auth_soc" << "es" << false;
+        QTest::newRow("no member") << anon << "auth_soc"
+                                   << "es" << false;
         QJsonObject noMail = completeUser();
         noMail["email"] = "";
         // Profile completion opens with the header hidden.
-        QTest::newRow("no email") << noMail << "add_data" << "en" << false;
+        QTest::newRow("no email") << noMail << "add_data"
+                                  << "en" << false;
         QJsonObject noSex = completeUser();
         noSex["sex"] = "0";
-        QTest::newRow("sex as text 0") << noSex << "add_data" << "en" << false;
+        QTest::newRow("sex as text 0") << noSex << "add_data"
+                                       << "en" << false;
         QJsonObject noBd = completeUser();
         noBd["bd"] = "0000-00-00";
-        QTest::newRow("no birth date") << noBd << "add_data" << "en" << false;
-        QTest::newRow("complete") << completeUser() << "main" << "en" << true;
+        QTest::newRow("no birth date") << noBd << "add_data"
+                                       << "en" << false;
+        QTest::newRow("complete") << completeUser() << "main"
+                                  << "en" << true;
         QJsonObject idText = completeUser();
         idText["id"] = "5";
-        QTest::newRow("id as text") << idText << "main" << "en" << true;
+        QTest::newRow("id as text") << idText << "main"
+                                    << "en" << true;
     }
     void routes() {
         QFETCH(QJsonObject, user);
@@ -118,14 +123,15 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(bool, header);
         AppInfo::DEBUG = true;
-        _firstReply = QJsonDocument(QJsonObject{
-                                        {"method", "first"},
-                                        {"user", user},
-                                        {"lang", "es"},
-                                        {"trans", QJsonObject{{"28", QJsonObject{{"en", "New questions"},
-                                                                                 {"es", "Nuevas"}}}}},
-                                    })
-                          .toJson();
+        _firstReply =
+            QJsonDocument(QJsonObject{
+                              {"method", "first"},
+                              {"user", user},
+                              {"lang", "es"},
+                              {"trans", QJsonObject{{"28", QJsonObject{{"en", "New questions"},
+                                                                       {"es", "Nuevas"}}}}},
+                          })
+                .toJson();
         start();
         deliverFirst();
         QCOMPARE(_main->firstRoute(), route);
@@ -144,33 +150,38 @@ private slots:
     }
 
     void firstStoresReply() {
-        _firstReply = QJsonDocument(QJsonObject{
-                                        {"method", "first"},
-                                        {"user", completeUser()},
-                                        {"lang", "ru"},
-                                        {"const", QJsonObject{{"RATING_NQ", 10}}},
-                                        {"soc", QJsonObject{{"vk", "http://x/login/vk?token=t"}}},
-                                        {"smile", QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "img/smiles/1.png"}},
-                                                             QJsonObject{{"symbol", ":("}, {"path", "img/smiles/2.png"}}}},
-                                        {"trans", QJsonObject{{"9", QJsonObject{{"en", "Exit"}}},
-                                                              {"junk", QJsonObject{{"en", "x"}}},
-                                                              {"10", "not a record"}}},
-                                    })
-                          .toJson();
+        _firstReply =
+            QJsonDocument(
+                QJsonObject{
+                    {"method", "first"},
+                    {"user", completeUser()},
+                    {"lang", "ru"},
+                    {"const", QJsonObject{{"RATING_NQ", 10}}},
+                    {"soc", QJsonObject{{"vk", "http://x/login/vk?token=t"}}},
+                    {"smile",
+                     QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "img/smiles/1.png"}},
+                                QJsonObject{{"symbol", ":("}, {"path", "img/smiles/2.png"}}}},
+                    {"trans", QJsonObject{{"9", QJsonObject{{"en", "Exit"}}},
+                                          {"junk", QJsonObject{{"en", "x"}}},
+                                          {"10", "not a record"}}},
+                })
+                .toJson();
         // Hold the first picture to see that the second is asked for only after it.
         _fake->setScript([this](const FakeService::Request& r) {
             if (r.method() == "first")
                 return FakeService::json(_firstReply);
             if (r.path == "/img/smiles/1.png")
                 return FakeService::hold();
-            return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::blue), "image/png"};
+            return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::blue),
+                                         "image/png"};
         });
         start();
         deliverFirst();
         QCOMPARE(AppInfo::myId(), 5);
         QCOMPARE(AppInfo::user().value("surname").toString(), QStringLiteral("Lee"));
         QCOMPARE(AppInfo::cnst().value("RATING_NQ").toInt(), 10);
-        QCOMPARE(AppInfo::soc().value("vk").toString(), QStringLiteral("http://x/login/vk?token=t"));
+        QCOMPARE(AppInfo::soc().value("vk").toString(),
+                 QStringLiteral("http://x/login/vk?token=t"));
         QCOMPARE(AppInfo::allSmile().size(), 2);
         QCOMPARE(AppInfo::word(9), QStringLiteral("Exit"));
         QCOMPARE(AppInfo::dictionarySize(), 1);
@@ -226,9 +237,11 @@ private slots:
 
     void badFirstReplies_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("user not a record") << QByteArray(R"({"method":"first","user":[1,2],"trans":5})");
+        QTest::newRow("user not a record")
+            << QByteArray(R"({"method":"first","user":[1,2],"trans":5})");
         QTest::newRow("fields missing") << QByteArray(R"({"method":"first"})");
-        QTest::newRow("smile not a list") << QByteArray(R"({"method":"first","smile":{"path":1},"soc":"x"})");
+        QTest::newRow("smile not a list")
+            << QByteArray(R"({"method":"first","smile":{"path":1},"soc":"x"})");
         QTest::newRow("null user") << QByteArray(R"({"method":"first","user":null,"lang":7})");
     }
     void badFirstReplies() {

@@ -4,8 +4,6 @@
 #include "TestEnv.h"
 #include "api/Api.h"
 #include "api/Json.h"
-#include "ui/ArtPart.h"
-#include "ui/TextBox.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
@@ -13,7 +11,9 @@
 #include "shell/Menu.h"
 #include "shell/NotificationManager.h"
 #include "shell/Stage.h"
+#include "ui/ArtPart.h"
 #include "ui/Fonts.h"
+#include "ui/TextBox.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -38,7 +38,8 @@ class TestNotices : public QObject {
         AppInfo::SITE_URL = _fake->baseUrl();
         _fake->setScript([](const FakeService::Request& r) {
             if (r.method() == "first")
-                return FakeService::json(R"({"method":"first","user":{"id":3,"email":"a@b","sex":2,"bd":"1991-01-01","lang":"en"},
+                return FakeService::json(
+                    R"({"method":"first","user":{"id":3,"email":"a@b","sex":2,"bd":"1991-01-01","lang":"en"},
                     "trans":{"440":{"en":"New <b>answers</b> & more"},"441":{"en":"Tap to see them"}}})");
             return FakeService::json(FakeService::echo(r));
         });
@@ -109,9 +110,9 @@ private slots:
     void tapOpensTheMenu() {
         startSignedIn({"actions"});
         QString opened;
-        AppInfo::stage()->addEventListener(AppEvent::OPEN_CLOSE_MENU, nullptr, [&](const AppEvent& e) {
-            opened = e.data().value("position").toString();
-        });
+        AppInfo::stage()->addEventListener(
+            AppEvent::OPEN_CLOSE_MENU, nullptr,
+            [&](const AppEvent& e) { opened = e.data().value("position").toString(); });
         counts(R"({"cnt_answer":0,"cnt_comment":4})");
         QTRY_COMPARE(_server->shown.size(), 1);
         QTRY_VERIFY(_main->notifications()->isShown());
@@ -143,7 +144,8 @@ private slots:
         startSignedIn({"actions"});
         _fake->setScript([](const FakeService::Request& r) {
             if (r.method() == "unread_notice")
-                return FakeService::json(R"({"method":"unread_notice","cnt_answer":"4","cnt_comment":1})");
+                return FakeService::json(
+                    R"({"method":"unread_notice","cnt_answer":"4","cnt_comment":1})");
             if (r.method() == "get_rating")
                 return FakeService::json(R"({"method":"get_rating","cnt":"-12"})");
             return FakeService::json(FakeService::echo(r));
@@ -170,7 +172,8 @@ private slots:
         QVERIFY(pumpQueue([&] { return methods().size() >= 2; }));
         QCOMPARE(methods(), (QStringList{"unread_notice", "get_rating"}));
         QTRY_COMPARE(Json::toInt(AppInfo::user().value("rating")), -12);
-        QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(), QStringLiteral("нет перевода - 24: -12"));
+        QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(),
+                 QStringLiteral("нет перевода - 24: -12"));
     }
 
     void exitWithdrawsEverything() {

@@ -7,19 +7,19 @@
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/DragStrip.h"
-#include "shell/Menu.h"
-#include "ui/ArtPart.h"
-#include "ui/ScrollController.h"
-#include "ui/SmilePage.h"
-#include "ui/TextBox.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
+#include "shell/Menu.h"
 #include "shell/PageManager.h"
 #include "shell/Stage.h"
 #include "shell/Toast.h"
+#include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 #include "ui/LoaderCircle.h"
+#include "ui/ScrollController.h"
+#include "ui/SmilePage.h"
+#include "ui/TextBox.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -43,8 +43,11 @@ class TestPages : public QObject {
             trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
         const QByteArray first =
             QJsonDocument(QJsonObject{{"method", "first"},
-                                      {"user", QJsonObject{{"id", 3}, {"email", "a@b"}, {"sex", 1},
-                                                           {"bd", "1990-01-01"}, {"lang", "en"}}},
+                                      {"user", QJsonObject{{"id", 3},
+                                                           {"email", "a@b"},
+                                                           {"sex", 1},
+                                                           {"bd", "1990-01-01"},
+                                                           {"lang", "en"}}},
                                       {"trans", trans}})
                 .toJson();
         _fake->setScript([first](const FakeService::Request& r) {
@@ -156,7 +159,8 @@ private slots:
     void languageChangeLeavesOnlyTheNewFeed() {
         go("ques", {{"id", 1}});
         go("config");
-        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", Const::BTN_CHANGE_LANGUE}}));
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::PRESS_BTN, {{"btn", Const::BTN_CHANGE_LANGUE}}));
         go("main");
         SimplePage* feed = current();
         QCOMPARE(_main->pages()->historySize(), 1);
@@ -168,14 +172,21 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("title");
-        QTest::newRow("tag feed") << "main" << QVariantMap{{"type", 404}, {"id", 2}, {"text", "qt"}} << "w404: qt";
-        QTest::newRow("search") << "main" << QVariantMap{{"type", 255}, {"text", " a b "}} << "w255:  a b ";
-        QTest::newRow("answers of") << "main" << QVariantMap{{"type", "user_a_on_id"}, {"name", "Al"}} << "w11: Al";
+        QTest::newRow("tag feed") << "main" << QVariantMap{{"type", 404}, {"id", 2}, {"text", "qt"}}
+                                  << "w404: qt";
+        QTest::newRow("search") << "main" << QVariantMap{{"type", 255}, {"text", " a b "}}
+                                << "w255:  a b ";
+        QTest::newRow("answers of")
+            << "main" << QVariantMap{{"type", "user_a_on_id"}, {"name", "Al"}} << "w11: Al";
         QTest::newRow("other kind") << "main" << QVariantMap{{"type", 401}} << "w401";
-        QTest::newRow("own list") << "users_list" << QVariantMap{{"id", 3}, {"type", 104}, {"name", "Me"}} << "w104";
-        QTest::newRow("other list") << "users_list" << QVariantMap{{"id", 8}, {"type", 105}, {"name", "Bo"}} << "w105: Bo";
+        QTest::newRow("own list") << "users_list"
+                                  << QVariantMap{{"id", 3}, {"type", 104}, {"name", "Me"}}
+                                  << "w104";
+        QTest::newRow("other list")
+            << "users_list" << QVariantMap{{"id", 8}, {"type", 105}, {"name", "Bo"}} << "w105: Bo";
         QTest::newRow("tags") << "tag" << QVariantMap{} << "w346";
-        QTest::newRow("tag on id") << "tag" << QVariantMap{{"type", "tag_on_id"}, {"name", "Bo"}} << "w346: Bo";
+        QTest::newRow("tag on id")
+            << "tag" << QVariantMap{{"type", "tag_on_id"}, {"name", "Bo"}} << "w346: Bo";
         QTest::newRow("fav tags") << "tag" << QVariantMap{{"type", 406}} << "w406";
         QTest::newRow("news") << "news" << QVariantMap{} << "w1";
         QTest::newRow("new question") << "nques" << QVariantMap{} << "w261";
@@ -240,9 +251,18 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("after");
-        QTest::newRow("feed") << "main" << "get_rating" << "w421" << "fresh main";
-        QTest::newRow("profile") << "user" << "user_info" << "w421" << "back";
-        QTest::newRow("unread") << "user" << "unread_notice" << "" << "stay";
+        QTest::newRow("feed") << "main"
+                              << "get_rating"
+                              << "w421"
+                              << "fresh main";
+        QTest::newRow("profile") << "user"
+                                 << "user_info"
+                                 << "w421"
+                                 << "back";
+        QTest::newRow("unread") << "user"
+                                << "unread_notice"
+                                << ""
+                                << "stay";
     }
     void timedOutRequests() {
         QFETCH(QString, onPage);
@@ -369,16 +389,26 @@ private slots:
         QTest::addColumn<int>("unread");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("type");
-        QTest::newRow("new") << "btn_new" << 0 << "main" << "28";
-        QTest::newRow("archive") << "btn_closed" << 0 << "main" << "32";
-        QTest::newRow("my questions") << "btn_my_q" << 0 << "main" << "401";
-        QTest::newRow("my questions, unread") << "btn_my_q" << 2 << "main" << "412";
-        QTest::newRow("my answers, unread") << "btn_my_a" << 2 << "main" << "431";
-        QTest::newRow("news") << "btn_news" << 0 << "news" << "";
-        QTest::newRow("fav tags") << "btn_tag_fav" << 0 << "tag" << "406";
-        QTest::newRow("followers") << "btn_sub_on_me" << 0 << "users_list" << "105";
-        QTest::newRow("settings") << "btn_config" << 0 << "config" << "";
-        QTest::newRow("own profile") << "ava" << 0 << "user" << "";
+        QTest::newRow("new") << "btn_new" << 0 << "main"
+                             << "28";
+        QTest::newRow("archive") << "btn_closed" << 0 << "main"
+                                 << "32";
+        QTest::newRow("my questions") << "btn_my_q" << 0 << "main"
+                                      << "401";
+        QTest::newRow("my questions, unread") << "btn_my_q" << 2 << "main"
+                                              << "412";
+        QTest::newRow("my answers, unread") << "btn_my_a" << 2 << "main"
+                                            << "431";
+        QTest::newRow("news") << "btn_news" << 0 << "news"
+                              << "";
+        QTest::newRow("fav tags") << "btn_tag_fav" << 0 << "tag"
+                                  << "406";
+        QTest::newRow("followers") << "btn_sub_on_me" << 0 << "users_list"
+                                   << "105";
+        QTest::newRow("settings") << "btn_config" << 0 << "config"
+                                  << "";
+        QTest::newRow("own profile") << "ava" << 0 << "user"
+                                     << "";
     }
     void menuEntries() {
         QFETCH(QString, entry);
@@ -414,8 +444,8 @@ private slots:
                 searched << e.data().value("text").toString();
         });
         ArtPart* btn = menu->cont()->part("btn_search");
-        const QPoint at =
-            _main->view()->mapFromScene(btn->mapToScene(btn->contentRect()).boundingRect().center());
+        const QPoint at = _main->view()->mapFromScene(
+            btn->mapToScene(btn->contentRect()).boundingRect().center());
         menu->searchField()->setPlainText("   ");
         QTest::mouseClick(_main->view()->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(searched.isEmpty());
@@ -452,7 +482,7 @@ private slots:
         _main->showMenu(false);
         _main->view()->resize(640, 360);
         QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
-        QVERIFY(!_main->menuOpen()); // a turn closes the menu at once
+        QVERIFY(!_main->menuOpen());             // a turn closes the menu at once
         QCOMPARE(_main->menu()->width(), 320.0); // landscape: half the screen
         QCOMPARE(_main->menu()->x(), -320.0);
     }

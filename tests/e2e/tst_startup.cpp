@@ -2,12 +2,12 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 #include "api/Api.h"
+#include "platform/DeviceId.h"
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/Main.h"
 #include "shell/PageManager.h"
-#include "platform/DeviceId.h"
 #include "ui/Fonts.h"
 
 #include <QtTest>
@@ -64,14 +64,16 @@ private slots:
         QVERIFY(AppInfo::hdrShow());
         // Every asked word arrived in the member's language.
         for (int id : Main::firstWordIds())
-            QVERIFY2(!AppInfo::word(id).startsWith(QStringLiteral("нет перевода")), qPrintable(QString::number(id)));
+            QVERIFY2(!AppInfo::word(id).startsWith(QStringLiteral("нет перевода")),
+                     qPrintable(QString::number(id)));
         QCOMPARE(main->headerTitle(), AppInfo::word(28));
         QVERIFY(!AppInfo::soc().isEmpty());
         QVERIFY(!AppInfo::allSmile().isEmpty());
     }
 
     void unknownDeviceOpensSocialSignIn() {
-        auto main = startClient(QStringLiteral("e2e-unknown-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        auto main = startClient(QStringLiteral("e2e-unknown-") +
+                                QString::number(QDateTime::currentMSecsSinceEpoch()));
         QCOMPARE(AppInfo::myId(), 0);
         QCOMPARE(main->firstRoute(), Const::PAGE_AUTH_SOC);
         QVERIFY(!AppInfo::hdrShow());

@@ -12,8 +12,8 @@ DBusSession::~DBusSession() {
 
 bool DBusSession::start() {
     _daemon.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1")});
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!_daemon.waitForStarted(5000))
         return false;
     QByteArray out;

@@ -41,7 +41,9 @@ void FakeNotificationServer::CloseNotification(uint id) {
         emit NotificationClosed(id, 3);
 }
 
-QStringList FakeNotificationServer::GetCapabilities() { return _caps; }
+QStringList FakeNotificationServer::GetCapabilities() {
+    return _caps;
+}
 
 void FakeNotificationServer::tap(uint id) {
     emit ActionInvoked(id, QStringLiteral("default"));

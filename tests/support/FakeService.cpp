@@ -35,7 +35,9 @@ FakeService::FakeService(QObject* parent) : QObject(parent) {
 
 FakeService::~FakeService() = default;
 
-bool FakeService::listen() { return _server->listen(QHostAddress::LocalHost, 0); }
+bool FakeService::listen() {
+    return _server->listen(QHostAddress::LocalHost, 0);
+}
 
 QString FakeService::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(_server->serverPort());
@@ -58,7 +60,8 @@ int FakeService::heldCount() const {
 }
 
 QByteArray FakeService::echo(const Request& r) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("method"), r.method()}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("method"), r.method()}})
+        .toJson(QJsonDocument::Compact);
 }
 
 void FakeService::onReadyRead(QTcpSocket* socket) {

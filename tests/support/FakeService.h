@@ -51,7 +51,9 @@ public:
     void releaseHeld(const QByteArray& body, const QByteArray& contentType = "application/json");
     void clear() { _requests.clear(); }
 
-    static Reaction json(const QByteArray& body) { return Reaction{Action::Respond, body, "application/json"}; }
+    static Reaction json(const QByteArray& body) {
+        return Reaction{Action::Respond, body, "application/json"};
+    }
     static Reaction hold() { return Reaction{Action::Hold, {}, {}}; }
     // The usual answer of the service: {"method": <method>} plus nothing else.
     static QByteArray echo(const Request& r);

@@ -11,12 +11,17 @@ QString SiteProcess::binary() {
     if (!env.isEmpty())
         return env;
     // Fallback for running a test binary by hand from build/tests.
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../site/vopramo-site"));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../site/vopramo-site"));
 }
 
-SiteProcess::SiteProcess() { _proc.setProcessChannelMode(QProcess::SeparateChannels); }
+SiteProcess::SiteProcess() {
+    _proc.setProcessChannelMode(QProcess::SeparateChannels);
+}
 
-SiteProcess::~SiteProcess() { stop(); }
+SiteProcess::~SiteProcess() {
+    stop();
+}
 
 bool SiteProcess::start(const QStringList& extraArgs) {
     if (!QFileInfo::exists(binary())) {

@@ -1,9 +1,9 @@
 #include "TestEnv.h"
 
 #include "api/Api.h"
+#include "platform/Clock.h"
 #include "shell/AppInfo.h"
 #include "shell/DeviceInfo.h"
-#include "platform/Clock.h"
 
 #include <QTest>
 
