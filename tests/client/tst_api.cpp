@@ -7,6 +7,7 @@
 #include "shell/DeviceInfo.h"
 #include "shell/Stage.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -19,10 +20,18 @@ class TestApi : public QObject {
     QStringList _logs;
 
     void advance(int ms) { Clock::advance(ms); }
-    // One tick sends the head; wait until it is on the wire.
+    // A tick sends the head; wait until it is on the wire. When the previous reply has not
+    // been read yet the tick finds a request in flight and sends nothing, so after a real
+    // pause another tick follows, never more than needed (ticks move the watchdog's time).
     void sendNext(int expectedRequests) {
-        advance(Api::TICK);
-        QTRY_COMPARE(_fake->requests().size(), expectedRequests);
+        for (int i = 0; i < 20 && _fake->requests().size() < expectedRequests; ++i) {
+            advance(Api::TICK);
+            QElapsedTimer wait;
+            wait.start();
+            while (_fake->requests().size() < expectedRequests && wait.elapsed() < 500)
+                QTest::qWait(5);
+        }
+        QCOMPARE(_fake->requests().size(), expectedRequests);
     }
 
 private slots:
