@@ -13,8 +13,10 @@
 // - the memory the process holds (VmRSS) with 500 and with 1000 rows loaded.
 //
 // Usage: bench_feed [openings=30] [speed=4000 screen points/s] [fps=120]
+#include "BenchStats.h"
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestPictures.h"
 #include "api/Api.h"
 #include "feed/FeedRow.h"
 #include "feed/MainPage.h"
@@ -80,11 +82,7 @@ QByteArray avatarPng(int seed) {
     g.setColorAt(1, QColor::fromHsv((seed * 47 + 90) % 360, 160, 140));
     p.fillRect(img.rect(), g);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(img);
 }
 
 double rssMegabytes() {
@@ -96,13 +94,6 @@ double rssMegabytes() {
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
 }
 
 class PaintCounter : public QObject {

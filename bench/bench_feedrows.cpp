@@ -9,8 +9,10 @@
 // Usage: bench_feedrows [rows=100] [scale=1]
 // BENCH_FEEDROWS_SNAPSHOT=dir saves the copies of the first rows of each kind as PNG files.
 // QT_SCALE_FACTOR=2 measures a HiDPI screen (copies at 2 pixels per point).
+#include "BenchStats.h"
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestPictures.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
 #include "shell/AppInfo.h"
@@ -58,11 +60,7 @@ QByteArray avatarPng() {
     p.setFont(Fonts::font(QStringLiteral("Myriad Pro"), 110));
     p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("А"));
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(img);
 }
 
 QJsonObject questionRecord(int i, bool withAnswer) {
@@ -84,13 +82,6 @@ QJsonObject questionRecord(int i, bool withAnswer) {
         r["aid"] = 5000 + i;
     }
     return r;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 //
 // Usage: bench_rows [rows=200] [speed=4000 screen points/s] [fps=120]
 // QT_SCALE_FACTOR=2 measures a HiDPI screen (copies at 2 pixels per point).
+#include "BenchStats.h"
 #include "TestEnv.h"
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
@@ -209,14 +210,6 @@ public:
         return false;
     }
 };
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5));
-    return v[i];
-}
 
 double copyMegabytes(const std::vector<FeedRow*>& rows) {
     double bytes = 0;

@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QSet>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -87,7 +86,6 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
     QDBusMessage msg = call(QStringLiteral("Notify"));
     msg << QStringLiteral("Vopramo") << _ids.value(code, 0u) << notice.icon << notice.title << body
         << actions << hints << int(-1);
-    _inFlight[code] += 1;
     const quint64 seq = ++_seq;
     _latest.insert(code, seq);
     auto* watcher =
@@ -95,8 +93,6 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, code, seq](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
-                if (--_inFlight[code] <= 0)
-                    _inFlight.remove(code);
                 QDBusPendingReply<uint> reply = *w;
                 if (reply.isError())
                     return;
@@ -118,8 +114,8 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
 
 void DesktopNotifier::cancel(const QString& code, bool wait) {
     _pending.remove(code);
-    if (_inFlight.contains(code))
-        _cancelledUpTo.insert(code, _seq);
+    // Any Notify call of this code still on its way is taken back when it answers.
+    _cancelledUpTo.insert(code, _seq);
     const auto it = _ids.find(code);
     if (it == _ids.end())
         return;
@@ -133,7 +129,7 @@ void DesktopNotifier::cancel(const QString& code, bool wait) {
 }
 
 void DesktopNotifier::cancelAll(bool wait) {
-    const QStringList codes = _ids.keys() + _pending.keys() + _inFlight.keys();
+    const QStringList codes = _ids.keys() + _pending.keys() + _latest.keys();
     for (const QString& code : codes)
         cancel(code, wait);
 }

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +51,6 @@ private:
     QStringList _caps;
     QHash<QString, uint> _ids;       // code → server id of the posted notice
     QHash<QString, Notice> _pending; // posted before the capabilities were known
-    QHash<QString, int> _inFlight;   // Notify calls without a reply yet, per code
     // Each Notify call has a number. A reply to a call that a later call superseded, or
     // that a cancel came after, is taken back at once: only the newest notice may stay.
     quint64 _seq = 0;

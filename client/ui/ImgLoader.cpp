@@ -1,5 +1,6 @@
 #include "ImgLoader.h"
 
+#include "Layer.h"
 #include "platform/Log.h"
 #include "shell/AppInfo.h"
 
@@ -15,14 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-// The part handed out: an empty container whose only child will be the picture.
-class Picture : public QGraphicsObject {
-public:
-    Picture() { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-};
 
 // One network manager for every loader: each manager runs its own HTTP thread and connection
 // pool, and a feed makes a loader per row.
@@ -123,7 +116,8 @@ void ImgLoader::loadMas(const QStringList& addresses, const QString& align, doub
 QGraphicsObject* ImgLoader::start(const QString& address) {
     _url = resolve(address);
     qCDebug(lcVopramo).noquote() << _url;
-    auto* part = new Picture;
+    // The part handed out: an empty container whose only child will be the picture.
+    auto* part = new Layer;
     _mc = part;
     const QUrl url(_url);
     if (!fetchable(url)) {

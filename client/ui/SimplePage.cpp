@@ -159,7 +159,7 @@ void SimplePage::maskUp(const QPointF& scenePos) {
         return;
     _touchDown = false;
     const QPointF p = tapPoint(scenePos);
-    if (Clock::now() - _touchTime < TAP_TIME && QLineF(p, _lastTouchPoint).length() < TAP_DISTANCE)
+    if (TapRule::isTap(_touchTime, _lastTouchPoint, Clock::now(), p))
         makeClick(p);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BasicUIElement.h"
+#include "TapRule.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -19,8 +20,8 @@ class SimplePage : public BasicUIElement {
     Q_OBJECT
 public:
     // A tap: press and release less than this many ms and screen points apart.
-    static constexpr int TAP_TIME = 200;
-    static constexpr double TAP_DISTANCE = 10;
+    static constexpr int TAP_TIME = TapRule::TIME;
+    static constexpr double TAP_DISTANCE = TapRule::DISTANCE;
     // The thumb slides away this long after the last scroll or thumb release.
     static constexpr int SCROLL_HIDE_DELAY = 2000;
 

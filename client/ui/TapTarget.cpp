@@ -1,5 +1,6 @@
 #include "TapTarget.h"
 
+#include "TapRule.h"
 #include "platform/Clock.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -30,8 +31,7 @@ void TapTarget::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void TapTarget::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    const bool quick = Clock::now() - _pressTime < 200;
-    const bool still = QLineF(_pressPos, event->screenPos()).length() < 10;
-    if (quick && still && _rect.contains(event->pos()))
+    if (TapRule::isTap(_pressTime, _pressPos, Clock::now(), event->screenPos()) &&
+        _rect.contains(event->pos()))
         emit tapped();
 }

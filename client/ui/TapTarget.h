@@ -4,8 +4,8 @@
 #include <QPointF>
 
 // An invisible tap area laid over a part of a drawing (a button of the header, the search
-// button): it takes the touch and reports a tap by the page tap rule (released within
-// 200 ms and 10 screen points of the press). Vector drawings carry no input of their own.
+// button): it takes the touch and reports a tap by the client's TapRule. Vector drawings carry no
+// input of their own.
 class TapTarget : public QGraphicsObject {
     Q_OBJECT
 public:

@@ -3,8 +3,6 @@
 #include "Fonts.h"
 #include "SafeTextDocument.h"
 
-#include <QCursor>
-#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -51,27 +49,4 @@ void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, Q
     if (_background.alpha() > 0)
         painter->fillRect(boundingRect(), _background);
     QGraphicsTextItem::paint(painter, option, widget);
-}
-
-void TextBox::setClickable(bool on) {
-    _clickable = on;
-    setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
-    setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void TextBox::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (_clickable)
-        event->accept();
-    else
-        QGraphicsTextItem::mousePressEvent(event);
-}
-
-void TextBox::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    if (_clickable) {
-        event->accept();
-        if (boundingRect().contains(event->pos()))
-            emit clicked();
-        return;
-    }
-    QGraphicsTextItem::mouseReleaseEvent(event);
 }

@@ -27,8 +27,6 @@ public:
     QColor color() const { return defaultTextColor(); }
     Qt::Alignment alignment() const { return _align; }
     QColor background() const { return _background; }
-    // A clickable box takes presses and emits clicked() on a release inside it.
-    void setClickable(bool on);
     void setBackground(const QColor& color) {
         _background = color;
         update();
@@ -36,16 +34,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-
 private:
     void applyAlignment();
-    bool _clickable = false;
     Qt::Alignment _align = Qt::AlignLeft;
     QColor _background = Qt::transparent;
 };

@@ -2,6 +2,7 @@
 // copies per orientation, the avatar's arrival and records that are broken in every way.
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestPictures.h"
 #include "api/Json.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
@@ -54,13 +55,7 @@ QString words(int count, const QString& glue = QStringLiteral(" ")) {
 }
 
 QByteArray png(const QColor& color) {
-    QImage image(100, 100, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(100, 100, color);
 }
 
 // The part's top in the drawing's coordinates, in design points.

@@ -1,5 +1,6 @@
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestPictures.h"
 #include "shell/AppInfo.h"
 #include "ui/ImgLoader.h"
 
@@ -18,13 +19,7 @@ using Parts = QList<QGraphicsObject*>;
 namespace {
 
 QByteArray png(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(w, h, Qt::red);
 }
 
 quint32 crc32(const QByteArray& data) {

@@ -1,5 +1,6 @@
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestPictures.h"
 #include "api/Api.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
@@ -25,16 +26,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray pngBytes(const QColor& c) {
-    QImage img(8, 8, QImage::Format_ARGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
 
 QJsonObject completeUser() {
     return QJsonObject{{"id", 5},       {"lang", "en"},       {"email", "a@b.c"},
@@ -77,7 +68,7 @@ private slots:
             if (r.method() == "first" && !_firstReply.isEmpty())
                 return FakeService::json(_firstReply);
             if (r.path.startsWith("/img/"))
-                return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::red),
+                return FakeService::Reaction{FakeService::Action::Respond, pngBytes(8, 8, Qt::red),
                                              "image/png"};
             return FakeService::json(FakeService::echo(r));
         });
@@ -172,7 +163,7 @@ private slots:
                 return FakeService::json(_firstReply);
             if (r.path == "/img/smiles/1.png")
                 return FakeService::hold();
-            return FakeService::Reaction{FakeService::Action::Respond, pngBytes(Qt::blue),
+            return FakeService::Reaction{FakeService::Action::Respond, pngBytes(8, 8, Qt::blue),
                                          "image/png"};
         });
         start();
@@ -197,7 +188,7 @@ private slots:
         QCOMPARE(picturePaths(), QStringList{"/img/smiles/1.png"});
         QVERIFY(!AppInfo::smilesArrived());
         QVERIFY(AppInfo::smileMC().isEmpty());
-        _fake->releaseHeld(pngBytes(Qt::red), "image/png");
+        _fake->releaseHeld(pngBytes(8, 8, Qt::red), "image/png");
         QTRY_VERIFY(AppInfo::smilesArrived());
         QCOMPARE(picturePaths(), (QStringList{"/img/smiles/1.png", "/img/smiles/2.png"}));
         const QList<QGraphicsObject*> mc = AppInfo::smileMC();

@@ -1,5 +1,6 @@
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "api/Api.h"
 #include "feed/MainPage.h"
 #include "ui/ArtPart.h"
@@ -110,17 +111,7 @@ class TestMainPage : public QObject {
         c->scrollTo(QPointF(0, y));
         emit c->positionChanged(c->position());
     }
-    void tap(const QPointF& scenePos) {
-        for (QEvent::Type type :
-             {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
-            QGraphicsSceneMouseEvent e(type);
-            e.setScenePos(scenePos);
-            e.setScreenPos(scenePos.toPoint());
-            e.setButton(Qt::LeftButton);
-            e.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
-            QCoreApplication::sendEvent(_main->scene(), &e);
-        }
-    }
+    void tap(const QPointF& scenePos) { sendTap(_main->scene(), scenePos); }
     QList<int> ids() {
         QList<int> out;
         for (BasicUIElement* e : feed()->entries())

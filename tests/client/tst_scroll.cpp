@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "platform/Clock.h"
 #include "shell/DeviceInfo.h"
 #include "ui/ScrollController.h"
@@ -34,12 +35,7 @@ protected:
 };
 
 void mouse(QGraphicsScene& scene, QEvent::Type type, const QPointF& p) {
-    QGraphicsSceneMouseEvent e(type);
-    e.setScenePos(p);
-    e.setScreenPos(p.toPoint());
-    e.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    QCoreApplication::sendEvent(&scene, &e);
+    sendMouse(&scene, type, p);
 }
 
 } // namespace

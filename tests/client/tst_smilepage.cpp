@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
@@ -58,12 +59,7 @@ QStringList symbolsOf(const QList<QGraphicsObject*>& parts) {
 }
 
 void mouse(QGraphicsScene& scene, QEvent::Type type, const QPointF& p) {
-    QGraphicsSceneMouseEvent e(type);
-    e.setScenePos(p);
-    e.setScreenPos(p.toPoint());
-    e.setButton(Qt::LeftButton);
-    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    QCoreApplication::sendEvent(&scene, &e);
+    sendMouse(&scene, type, p);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FakeService.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "api/Api.h"
 #include "feed/FeedRow.h"
 #include "feed/MainPage.h"
@@ -35,14 +36,7 @@ class TestFeed : public QObject {
     MainPage* feed() { return qobject_cast<MainPage*>(_main->pages()->currentPage()); }
     ScrollController* ctrl() { return feed()->scrollController(); }
 
-    void mouse(QEvent::Type type, const QPointF& p) {
-        QGraphicsSceneMouseEvent e(type);
-        e.setScenePos(p);
-        e.setScreenPos(p.toPoint());
-        e.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-        e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-        QCoreApplication::sendEvent(_main->scene(), &e);
-    }
+    void mouse(QEvent::Type type, const QPointF& p) { sendMouse(_main->scene(), type, p); }
     // A finger drag of `dy` screen points from the middle of the list, held still before
     // the release so that it carries no speed.
     void drag(double dy) {
