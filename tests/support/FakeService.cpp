@@ -53,8 +53,8 @@ QList<FakeService::Request> FakeService::requestsFor(const QString& method) cons
 
 int FakeService::heldCount() const {
     int n = 0;
-    for (const auto& s : _held)
-        if (s)
+    for (const Held& h : _held)
+        if (h.socket)
             ++n;
     return n;
 }
@@ -77,6 +77,7 @@ void FakeService::onReadyRead(QTcpSocket* socket) {
     const QByteArray target = parts.size() > 1 ? parts.at(1) : QByteArray("/");
     const QUrl url = QUrl(QStringLiteral("http://x") + QString::fromLatin1(target));
     Request req;
+    req.head = buffered.left(end + 2);
     req.path = url.path();
     req.query = QUrlQuery(url.query(QUrl::FullyEncoded));
     for (const QByteArray& pair : url.query(QUrl::FullyEncoded).toLatin1().split('&')) {
@@ -108,10 +109,15 @@ void FakeService::onReadyRead(QTcpSocket* socket) {
     const Reaction r = _script ? _script(req) : json(echo(req));
     switch (r.action) {
     case Action::Respond:
-        answer(socket, r.body, r.contentType);
+        answer(socket, r.body, r.contentType, r.status, r.extraHeaders);
         break;
     case Action::Hold:
-        _held.append(socket);
+        _held.append({int(_requests.size()) - 1, socket});
+        break;
+    case Action::Raw:
+        socket->write(r.body);
+        socket->flush();
+        socket->disconnectFromHost();
         break;
     case Action::Close:
         socket->abort();
@@ -121,7 +127,7 @@ void FakeService::onReadyRead(QTcpSocket* socket) {
 
 void FakeService::releaseHeld(const QByteArray& body, const QByteArray& contentType) {
     while (!_held.isEmpty()) {
-        QPointer<QTcpSocket> s = _held.takeFirst();
+        QPointer<QTcpSocket> s = _held.takeFirst().socket;
         if (s) {
             answer(s, body, contentType);
             return;
@@ -129,11 +135,25 @@ void FakeService::releaseHeld(const QByteArray& body, const QByteArray& contentT
     }
 }
 
+bool FakeService::releaseRequest(int index, const QByteArray& body) {
+    for (qsizetype i = 0; i < _held.size(); ++i) {
+        if (_held.at(i).index != index)
+            continue;
+        QPointer<QTcpSocket> s = _held.takeAt(i).socket;
+        if (!s || s->state() != QAbstractSocket::ConnectedState)
+            return false;
+        answer(s, body, "application/json");
+        return true;
+    }
+    return false;
+}
+
 void FakeService::answer(QTcpSocket* socket, const QByteArray& body, const QByteArray& contentType,
-                         int status) {
+                         int status, const QByteArray& extraHeaders) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " OK\r\n";
     if (!contentType.isEmpty())
         head += "Content-Type: " + contentType + "\r\n";
+    head += extraHeaders;
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     socket->write(head + body);
     socket->flush();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "HttpResponseParser.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QTcpSocket;
+
+// One HTTP/1.1 GET on a connection of its own (plain TCP for http, TLS with the system's
+// certificate checks for https), sent exactly once. Nothing is done behind the caller's
+// back: no second attempt when the peer hangs up, no redirect followed, no connection
+// shared with another request. Qt's own HTTP stack sends a GET again when a connection
+// closes before the answer, which would post a vote twice and leaves the caller unable to
+// tell which reply belongs to which request; the request queue needs the stricter rule.
+//
+// The reply body is capped (see HttpResponseParser); a redirect, a cut-short or malformed
+// reply, a body over the cap or any socket error is a failure. Other statuses are not
+// judged here. There is no time limit of its own: the owner aborts a call it has given up
+// on. Only http and https addresses are accepted, so no outside text can name a local file.
+class HttpGet : public QObject {
+    Q_OBJECT
+public:
+    HttpGet(const QUrl& url, qint64 maxBody, QObject* parent = nullptr);
+    ~HttpGet() override;
+
+    // Connects and sends the request. finished() always comes later, from the event loop,
+    // never from inside start().
+    void start();
+    // Drops the connection at once; finished() does not come after this.
+    void abort();
+
+    bool isFinished() const { return _finished; }
+    // After finished(): true when a whole response arrived and it is not a redirect.
+    bool ok() const { return _ok; }
+    int status() const { return _parser.status(); }
+    const QByteArray& body() const { return _parser.body(); }
+    QString errorString() const { return _error; }
+
+signals:
+    void finished();
+
+private:
+    void sendRequest();
+    void readSome();
+    void peerClosed();
+    void check();
+    void finish(bool ok, const QString& error = {});
+    void failLater(const QString& error);
+
+    QUrl _url;
+    HttpResponseParser _parser;
+    QTcpSocket* _socket = nullptr;
+    bool _started = false;
+    bool _starting = false;
+    bool _finished = false;
+    bool _aborted = false;
+    bool _ok = false;
+    QString _error;
+};
