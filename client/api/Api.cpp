@@ -1,5 +1,6 @@
 #include "Api.h"
 
+#include "HttpGet.h"
 #include "platform/Timer.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
@@ -7,9 +8,6 @@
 #include "shell/Stage.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace {
 
@@ -47,14 +45,6 @@ Api::Api(QObject* parent) : QObject(parent) {
     _watchdog = new Timer(this);
     _watchdog->setSingleShot(true);
     connect(_watchdog, &Timer::timeout, this, &Api::watchdogFired);
-    _net = new QNetworkAccessManager(this);
-    connect(_net, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
-        // The status is not examined: a transport failure gives an empty body, which is
-        // read like any reply that is not for the current request.
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        replyArrived(body);
-    });
 }
 
 void Api::send(const QString& method, const QVariantMap& vars, Handler func, QObject* owner) {
@@ -140,14 +130,38 @@ void Api::tick() {
     }
     QUrl url = serviceUrl();
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    // The watchdog decides when a request has failed; this only keeps a connection that
-    // never answers from being held for ever after the watchdog has given up on it.
-    request.setTransferTimeout(4 * WDT);
-    _net->get(request);
+    auto* call = new HttpGet(url, MAX_REPLY_BYTES, this);
+    connect(call, &HttpGet::finished, this, [this, call]() { callFinished(call); });
+    _call = call;
+    call->start();
     _watchdog->start(watchdogFor(head.method));
+}
+
+void Api::callFinished(HttpGet* call) {
+    call->deleteLater();
+    // Calls that were given up on are aborted and stay silent; this only guards the rule
+    // that nothing but the call in flight answers the head.
+    if (call != _call)
+        return;
+    _call = nullptr;
+    if (!call->ok()) {
+        // No reply came (refused, cut short, redirected, too large, ...). The HTTP status is
+        // not examined otherwise. Nothing is sent again: the watchdog, still running from
+        // the send, ends the request as any unanswered one.
+        if (_inFlight && !_queue.isEmpty())
+            toLog(QStringLiteral("sql: ") + _queue.first().method + QStringLiteral(" * (") +
+                  call->errorString() + QLatin1Char(')'));
+        return;
+    }
+    replyArrived(call->body());
+}
+
+void Api::dropCall() {
+    if (_call) {
+        _call->abort();
+        _call->deleteLater();
+        _call = nullptr;
+    }
 }
 
 void Api::replyArrived(const QByteArray& body) {
@@ -182,6 +196,7 @@ void Api::replyArrived(const QByteArray& body) {
 
 void Api::watchdogFired() {
     _watchdog->stop();
+    dropCall();
     _inFlight = false;
     _tick->stop();
     const QString method = _queue.isEmpty() ? QString() : _queue.first().method;
@@ -197,6 +212,7 @@ void Api::toLog(const QString& text) {
 }
 
 void Api::clear() {
+    dropCall();
     _queue.clear();
     ++_generation;
     _inFlight = false;

@@ -9,8 +9,7 @@
 #include <QVariantMap>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpGet;
 class Timer;
 
 // The one owner of all traffic to the service: a first-in, first-out queue that sends one
@@ -18,6 +17,10 @@ class Timer;
 // `method` and hands it to the caller's handler. A watchdog ends a request that gets no
 // reply in time: the whole queue is dropped (no handler runs) and RESET_QUERY goes out on
 // the stage. Every failure of the transport ends up there; nothing else reports errors.
+//
+// Each request goes out once, on a connection of its own (HttpGet), and only the call of
+// the request now in flight may deliver a reply: a call the watchdog gave up on is
+// aborted, so its late answer cannot be taken for the next request of the same method.
 class Api : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +51,11 @@ public:
 
     static constexpr int WDT = 30000;
     static constexpr int TICK = 100;
+    // The largest replies (a long thread with all its answers and comments, the start-up
+    // dictionary in every language) stay well under 1 MB; this leaves room for them to grow
+    // while a peer that sends without end is cut off before it fills memory. A reply past
+    // it is a failed request.
+    static constexpr qint64 MAX_REPLY_BYTES = 8 * 1024 * 1024;
 
     using Handler = std::function<void(const QJsonObject&)>;
 
@@ -88,7 +96,9 @@ private:
 
     void enqueue(Entry e);
     void tick();
+    void callFinished(HttpGet* call);
     void replyArrived(const QByteArray& body);
+    void dropCall();
     void watchdogFired();
     void toLog(const QString& text);
 
@@ -99,5 +109,6 @@ private:
     quint64 _generation = 0;
     Timer* _tick = nullptr;
     Timer* _watchdog = nullptr;
-    QNetworkAccessManager* _net = nullptr;
+    // The transport of the request in flight; null when none is on the wire.
+    QPointer<HttpGet> _call;
 };

@@ -33,6 +33,21 @@ class TestApi : public QObject {
         }
         QCOMPARE(_fake->requests().size(), expectedRequests);
     }
+    // Ticks the queue until `done` holds, giving each tick's request real time to travel.
+    bool tickUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            advance(Api::TICK);
+            QElapsedTimer wait;
+            wait.start();
+            while (!done() && wait.elapsed() < 500)
+                QTest::qWait(5);
+        }
+        return done();
+    }
+    bool loggedStart(const QString& prefix) const {
+        return std::any_of(_logs.begin(), _logs.end(),
+                           [&](const QString& l) { return l.startsWith(prefix); });
+    }
 
 private slots:
     void initTestCase() { Clock::useVirtualTime(); }
@@ -221,6 +236,112 @@ private slots:
             QTRY_COMPARE(order.size(), i);
         }
         QCOMPARE(order, (QStringList{"rating", "unread", "news"}));
+    }
+
+    // A reply that comes after the watchdog gave up on its request answers nobody, not even
+    // the next request of the same method.
+    void lateReplyIsNotHandedToTheNextRequest() {
+        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        QStringList got;
+        auto handler = [&](const QJsonObject& r) { got << r.value("page").toString(); };
+        Api::send(Api::METHOD_GET_QUESTIONS, {{"from", 0}}, handler);
+        sendNext(1);
+        advance(Api::WDT);
+        QCOMPARE(_resets, QStringList{"get_q"});
+        // The request the watchdog ended is not left open on the wire.
+        QTRY_COMPARE(_fake->heldCount(), 0);
+        Api::send(Api::METHOD_GET_QUESTIONS, {{"from", 0}}, handler);
+        sendNext(2);
+        _fake->releaseRequest(0, R"({"method":"get_q","page":"old"})");
+        QVERIFY(_fake->releaseRequest(1, R"({"method":"get_q","page":"new"})"));
+        QTRY_COMPARE(got, QStringList{"new"});
+        QCOMPARE(Api::instance()->queueLength(), 0);
+    }
+
+    void closedWithoutReplyIsSentOnce_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("first") << "first" << 60000;
+        QTest::newRow("get_q") << "get_q" << 30000;
+    }
+    // A site that reads a request and hangs up has seen it: sending it again could post a
+    // vote or an answer twice, so the queue waits for its watchdog instead.
+    void closedWithoutReplyIsSentOnce() {
+        QFETCH(QString, method);
+        QFETCH(int, wait);
+        _fake->setScript([](const FakeService::Request& r) {
+            return r.method() == Api::METHOD_GET_RATING ? FakeService::json(FakeService::echo(r))
+                                                        : FakeService::close();
+        });
+        bool ran = false;
+        Api::send(method, {}, [&](const QJsonObject&) { ran = true; });
+        Api::send(Api::METHOD_NEWS, {}, [&](const QJsonObject&) { ran = true; });
+        sendNext(1);
+        QTRY_VERIFY(loggedStart(QStringLiteral("sql: ") + method));
+        advance(wait - 1);
+        QVERIFY(_resets.isEmpty());
+        advance(1);
+        QCOMPARE(_resets, QStringList{method});
+        QCOMPARE(Api::instance()->queueLength(), 0);
+        QVERIFY(!ran);
+        // A copy of the failed request sent again would reach the site before this one.
+        bool rated = false;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { rated = true; });
+        QVERIFY(tickUntil([&] { return rated; }));
+        QCOMPARE(_fake->requestsFor(method).size(), 1);
+        QCOMPARE(_fake->requests().size(), 2);
+        QVERIFY(!ran);
+    }
+
+    void redirectIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void redirectIsNotFollowed() {
+        QFETCH(int, status);
+        FakeService elsewhere;
+        QVERIFY(elsewhere.listen());
+        const QByteArray target =
+            (elsewhere.baseUrl() + QStringLiteral("mobile/api_1.2.5.php?method=get_rating"))
+                .toLatin1();
+        _fake->setScript(
+            [&](const FakeService::Request&) { return FakeService::redirect(target, status); });
+        bool ran = false;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ran = true; });
+        sendNext(1);
+        QTRY_VERIFY(loggedStart(QStringLiteral("sql: get_rating")));
+        QVERIFY(!ran);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        advance(Api::WDT - 1);
+        QVERIFY(_resets.isEmpty());
+        advance(1);
+        QCOMPARE(_resets, QStringList{"get_rating"});
+        QVERIFY(!ran);
+        QCOMPARE(elsewhere.requests().size(), 0);
+    }
+
+    void replyBodyIsCapped_data() {
+        QTest::addColumn<int>("over");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the cap") << 0 << true;
+        QTest::newRow("one byte over") << 1 << false;
+    }
+    void replyBodyIsCapped() {
+        QFETCH(int, over);
+        QFETCH(bool, taken);
+        QByteArray body = "{\"method\":\"get_rating\",\"pad\":\"";
+        const QByteArray tail = "\"}";
+        body += QByteArray(Api::MAX_REPLY_BYTES - body.size() - tail.size() + over, 'x') + tail;
+        _fake->setScript([&](const FakeService::Request&) { return FakeService::json(body); });
+        bool ran = false;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ran = true; });
+        sendNext(1);
+        QTRY_VERIFY(loggedStart(QStringLiteral("sql: get_rating")));
+        QCOMPARE(ran, taken);
+        QCOMPARE(Api::instance()->queueLength(), taken ? 0 : 1);
     }
 
     void siteDownEndsThroughWatchdog() {
