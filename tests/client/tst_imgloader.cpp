@@ -2,17 +2,26 @@
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
 #include "ui/ImgLoader.h"
+#include "ui/RasterDecoder.h"
 
 #include <QBuffer>
 #include <QGraphicsObject>
 #include <QGraphicsPixmapItem>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Parts = QList<QGraphicsObject*>;
 
@@ -49,6 +58,71 @@ QByteArray pngClaiming(quint32 w, quint32 h) {
     ihdr[9] = 6; // RGBA
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
            chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+// Tells whether anyone opens `path` from now on, by the kernel's own account (inotify), so the
+// answer depends neither on the file's contents nor on how the file system keeps access times.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) {
+        _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (_fd >= 0)
+            _wd = inotify_add_watch(_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    bool valid() const { return _fd >= 0 && _wd >= 0; }
+    // Events are queued when the open happens, so this needs no waiting.
+    bool opened() const {
+        alignas(inotify_event) char buf[4096];
+        return ::read(_fd, buf, sizeof buf) > 0;
+    }
+
+private:
+    int _fd = -1;
+    int _wd = -1;
+};
+
+// The writer's end of a FIFO, held out from a thread of its own: a reader that opens the FIFO
+// (which blocks until a writer comes) is seen, let go at once with an empty stream, and
+// counted, so a loader that reads it fails the test instead of hanging it.
+class FifoWriter {
+public:
+    explicit FifoWriter(const QString& path) : _path(QFile::encodeName(path)) {
+        _thread = std::thread([this]() {
+            while (!_stop) {
+                const int fd = ::open(_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++_readers;
+                    ::close(fd);
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~FifoWriter() {
+        _stop = true;
+        _thread.join();
+    }
+    int readers() const { return _readers; }
+
+private:
+    QByteArray _path;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _readers{0};
+    std::thread _thread;
+};
+
+QByteArray encoded(const char* format) {
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QSizeF shownSize(QGraphicsObject* part) {
@@ -104,25 +178,42 @@ private slots:
         _fake->clear();
     }
 
+    // `decoded`: the pixels kept, at the scale factor `scale` (the offscreen screen has a pixel
+    // ratio of 1): the size shown in device pixels, never more than the picture has.
     void fitting_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSizeF>("asked");
+        QTest::addColumn<double>("scale");
         QTest::addColumn<QSizeF>("shown");
+        QTest::addColumn<QSize>("decoded");
         QTest::newRow("both, wider than tall")
-            << QSize(200, 100) << QSizeF(100, 100) << QSizeF(100, 50);
+            << QSize(200, 100) << QSizeF(100, 100) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
         QTest::newRow("both, taller than wide")
-            << QSize(100, 200) << QSizeF(100, 100) << QSizeF(50, 100);
-        QTest::newRow("both, square") << QSize(100, 100) << QSizeF(100, 100) << QSizeF(100, 100);
+            << QSize(100, 200) << QSizeF(100, 100) << 1.0 << QSizeF(50, 100) << QSize(50, 100);
+        QTest::newRow("both, square")
+            << QSize(100, 100) << QSizeF(100, 100) << 1.0 << QSizeF(100, 100) << QSize(100, 100);
         QTest::newRow("both, square gets the height")
-            << QSize(50, 50) << QSizeF(100, 30) << QSizeF(30, 30);
-        QTest::newRow("only height") << QSize(400, 200) << QSizeF(0, 50) << QSizeF(100, 50);
-        QTest::newRow("only width") << QSize(400, 200) << QSizeF(100, 0) << QSizeF(100, 50);
-        QTest::newRow("neither") << QSize(30, 20) << QSizeF(0, 0) << QSizeF(30, 20);
+            << QSize(50, 50) << QSizeF(100, 30) << 1.0 << QSizeF(30, 30) << QSize(30, 30);
+        QTest::newRow("only height")
+            << QSize(400, 200) << QSizeF(0, 50) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
+        QTest::newRow("only width")
+            << QSize(400, 200) << QSizeF(100, 0) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
+        QTest::newRow("neither") << QSize(30, 20) << QSizeF(0, 0) << 1.0 << QSizeF(30, 20)
+                                 << QSize(30, 20);
+        QTest::newRow("scaled screen keeps more pixels")
+            << QSize(400, 200) << QSizeF(100, 100) << 1.5 << QSizeF(100, 50) << QSize(150, 75);
+        QTest::newRow("never more than the picture has")
+            << QSize(200, 100) << QSizeF(100, 100) << 3.0 << QSizeF(100, 50) << QSize(200, 100);
+        QTest::newRow("blown up, decoded as it is")
+            << QSize(20, 10) << QSizeF(100, 100) << 1.0 << QSizeF(100, 50) << QSize(20, 10);
     }
     void fitting() {
         QFETCH(QSize, picture);
         QFETCH(QSizeF, asked);
+        QFETCH(double, scale);
         QFETCH(QSizeF, shown);
+        QFETCH(QSize, decoded);
+        DeviceInfo::scaleFactor = scale;
         serve("/p.png", png(picture.width(), picture.height()));
         ImgLoader loader;
         QGraphicsObject* part =
@@ -137,8 +228,11 @@ private slots:
         auto* bitmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().first());
         QVERIFY(bitmap);
         QCOMPARE(bitmap->transformationMode(), Qt::SmoothTransformation);
-        QCOMPARE(bitmap->pixmap().size(), picture);
+        QCOMPARE(bitmap->pixmap().size(), decoded);
+        QCOMPARE(bitmap->pixmap().deviceIndependentSize(), QSizeF(picture));
         QCOMPARE(part->mapRectToParent(part->childrenBoundingRect()), QRectF(QPointF(0, 0), shown));
+        QCOMPARE(bitmap->pixmap().toImage().pixelColor(decoded.width() / 2, decoded.height() / 2),
+                 QColor(Qt::red));
     }
 
     void alignment_data() {
@@ -333,6 +427,136 @@ private slots:
             if (part)
                 QVERIFY(part->childItems().isEmpty());
         }
+    }
+
+    // Accepted by their signature alone, and only raster formats.
+    void decoderTakesRasterByItsBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format"); // empty: refused
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("png") << encoded("PNG") << QByteArray("png") << true;
+        QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg") << true;
+        QTest::newRow("bmp") << encoded("BMP") << QByteArray("bmp") << true;
+        // A 1 by 1 GIF (Qt writes none).
+        QTest::newRow("gif") << QByteArray::fromHex("47494638396101000100800000ffffff00000021f904"
+                                                    "01000000002c00000000010001000002024401003b")
+                             << QByteArray("gif") << true;
+        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='4' "
+                                           "height='4'><rect width='4' height='4'/></svg>")
+                             << QByteArray() << false;
+        QTest::newRow("svg behind a png signature")
+            << QByteArray("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg' width='4' "
+                          "height='4'/>")
+            << QByteArray("png") << false;
+        QTest::newRow("xpm") << encoded("XPM") << QByteArray() << false;
+        QTest::newRow("ico") << encoded("ICO") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+    }
+    void decoderTakesRasterByItsBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, decodes);
+        QCOMPARE(RasterDecoder::formatOf(bytes), format);
+        QCOMPARE(!RasterDecoder::decode(bytes).isNull(), decodes);
+    }
+
+    // Decoded at the size shown, measuring its own (upright) size; `pixels` is what the loader
+    // asks for: device pixels per picture pixel.
+    void decoderShrinksToTheShownSize_data() {
+        QTest::addColumn<bool>("turned"); // a JPEG whose EXIF says it lies on its side
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<QSizeF>("measured");
+        QTest::newRow("half") << false << 0.5 << QSize(20, 10) << QSizeF(40, 20);
+        QTest::newRow("as it is") << false << 1.0 << QSize(40, 20) << QSizeF(40, 20);
+        QTest::newRow("not blown up") << false << 4.0 << QSize(40, 20) << QSizeF(40, 20);
+        QTest::newRow("turned, half") << true << 0.5 << QSize(10, 20) << QSizeF(20, 40);
+    }
+    void decoderShrinksToTheShownSize() {
+        QFETCH(bool, turned);
+        QFETCH(double, pixels);
+        QFETCH(QSize, decoded);
+        QFETCH(QSizeF, measured);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, turned ? "jpeg" : "png");
+        if (turned)
+            writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(picture));
+        QSize asked;
+        const QImage image = RasterDecoder::decode(bytes, [&](const QSize& own) {
+            asked = own;
+            return pixels;
+        });
+        QCOMPARE(asked, measured.toSize());
+        QCOMPARE(image.size(), decoded);
+        QCOMPARE(image.deviceIndependentSize(), measured);
+    }
+
+    // An SVG that points at local files, served under every name and type a site could give
+    // it: nothing local is opened, nothing blocks, nothing is shown.
+    void svgPicturesNeverReachLocalFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("asUrl"); // file:///… or a bare absolute path
+        QTest::newRow("as png, file url") << "/ava.png" << QByteArray("image/png") << true;
+        QTest::newRow("as png, bare path") << "/ava.png" << QByteArray("image/png") << false;
+        QTest::newRow("as svg") << "/ava.svg" << QByteArray("image/svg+xml") << true;
+        QTest::newRow("as nothing") << "/ava" << QByteArray() << false;
+    }
+    void svgPicturesNeverReachLocalFiles() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, asUrl);
+        const QString picture = _dir.filePath("secret.png");
+        {
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png(8, 8));
+        }
+        const QString fifo = _dir.filePath("fifo.png");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        auto ref = [asUrl](const QString& p) {
+            return asUrl ? QUrl::fromLocalFile(p).toString() : p;
+        };
+        const QByteArray svg =
+            QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' "
+                           "xmlns:xlink='http://www.w3.org/1999/xlink' width='20' "
+                           "height='10'><image x='0' y='0' width='10' height='10' "
+                           "xlink:href='%1'/><image x='10' y='0' width='10' "
+                           "height='10' xlink:href='%2'/></svg>")
+                .arg(ref(picture), ref(fifo))
+                .toUtf8();
+        _routes.insert(path, FakeService::Reaction{FakeService::Action::Respond, svg, type});
+
+        OpenWatch watch(picture);
+        QVERIFY(watch.valid());
+        FifoWriter writer(fifo);
+        for (bool batch : {false, true}) {
+            ImgLoader loader;
+            int calls = 0;
+            loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+            loader.onLoad([&calls](const Parts&) { ++calls; });
+            std::unique_ptr<QGraphicsObject> part;
+            if (batch)
+                loader.loadMas({url(path)});
+            else
+                part.reset(loader.load(url(path)));
+            QTRY_VERIFY(!loader.isLoading());
+            const bool opened = watch.opened();
+            QVERIFY2(!opened && writer.readers() == 0,
+                     qPrintable(QStringLiteral("local picture opened: %1, FIFO readers: %2")
+                                    .arg(opened)
+                                    .arg(writer.readers())));
+            QCOMPARE(calls, 0);
+            if (part)
+                QVERIFY(part->childItems().isEmpty());
+        }
+        QFile::remove(fifo);
     }
 
     void batchStopsAtTheFailedAddress() {
