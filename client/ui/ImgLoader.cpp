@@ -102,19 +102,24 @@ QGraphicsObject* ImgLoader::start(const QString& address) {
     // The part handed out: an empty container whose only child will be the picture.
     auto* part = new Layer;
     _mc = part;
-    const QUrl url(_url);
-    if (!fetchable(url)) {
-        // Pictures come from the web only: no local files, no inline data, no other schemes.
-        if (_batch) {
-            dropBatch();
-            return nullptr;
-        }
-        return part;
+    // A picture on the site is where the site says it is: a redirect from there is not ours
+    // to follow. One given by its full address may have moved, within reason.
+    _redirectsLeft = _url == address ? MAX_REDIRECTS : 0;
+    if (!fetch(QUrl(_url)) && _batch) {
+        dropBatch();
+        return nullptr;
     }
+    return part;
+}
+
+bool ImgLoader::fetch(const QUrl& url) {
+    // Pictures come from the web only: no local files, no inline data, no other schemes. That
+    // holds for every hop of a redirect, which is why we follow them ourselves.
+    if (!fetchable(url))
+        return false;
     QNetworkRequest request(url);
-    // Redirects may go from http to https, never to a weaker or non-web scheme.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
     QNetworkReply* reply = network()->get(request);
     _loader = reply;
@@ -123,7 +128,7 @@ QGraphicsObject* ImgLoader::start(const QString& address) {
         if (received > MAX_BYTES || total > MAX_BYTES)
             reply->abort();
     });
-    return part;
+    return true;
 }
 
 void ImgLoader::arrived() {
@@ -133,6 +138,18 @@ void ImgLoader::arrived() {
         return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() == QNetworkReply::NoError && status >= 300 && status <= 399 &&
+        target.isValid()) {
+        // The target may be relative to the address that sent us there.
+        if (_redirectsLeft > 0 && _mc) {
+            --_redirectsLeft;
+            if (fetch(reply->url().resolved(target)))
+                return;
+        }
+        failed();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         failed();
         return;

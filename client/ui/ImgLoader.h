@@ -10,6 +10,7 @@
 class QGraphicsObject;
 class QImage;
 class QSizeF;
+class QUrl;
 class QNetworkReply;
 
 // Fetches pictures from the community's site (avatars, photos, smile pictures) and hands them
@@ -33,13 +34,16 @@ class QNetworkReply;
 // - The parts of a batch are the loader's until the batch callback receives them, then the
 //   caller's. A loader deleted earlier, or a batch that fails, deletes them.
 //
+// Redirects: a picture given by its full address follows up to MAX_REDIRECTS of them, to http
+// or https on any host; one given relative to the site follows none.
+//
 // Failures report nothing: the part stays empty and the callback does not come; a batch stops
 // at the address that failed. Failures are: an address that is not http or https (after
-// resolving), a network or HTTP error, bytes that are not a raster picture (PNG, JPEG, GIF,
-// WebP, BMP by their signature; SVG never: see RasterDecoder), a truncated picture, and a
-// picture that would take more than RasterDecoder::MAX_PICTURE_BYTES to decode or more than
-// MAX_BYTES to download. An empty batch calls back with an empty list (on the next turn of the
-// event loop).
+// resolving), a redirect that is not followed (see above), a network or HTTP error, bytes that
+// are not a raster picture (PNG, JPEG, GIF, WebP, BMP by their signature; SVG never: see
+// RasterDecoder), a truncated picture, and a picture that would take more than
+// RasterDecoder::MAX_PICTURE_BYTES to decode or more than MAX_BYTES to download. An empty batch
+// calls back with an empty list (on the next turn of the event loop).
 //
 // The callback is read when the picture arrives, so it may be set after the load started. It
 // may delete the loader.
@@ -50,6 +54,8 @@ public:
     static inline const QString ALIGN_TOP_LEFT = QStringLiteral("top_left");
     // Largest body we download. What is accepted as a picture is RasterDecoder's to say.
     static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
+    // Redirects a picture given by its full address may follow; one on the site follows none.
+    static constexpr int MAX_REDIRECTS = 3;
     // A picture whose transfer stalls this long is given up, so it cannot hold one of the few
     // connections per host that every other picture waits for.
     static constexpr int TRANSFER_TIMEOUT_MS = 30000;
@@ -85,6 +91,8 @@ public:
 private:
     // Makes the part and starts its fetch; null when a batch failed at once.
     QGraphicsObject* start(const QString& address);
+    // Puts `url` on the wire for the load under way; false when it is no web address.
+    bool fetch(const QUrl& url);
     void arrived();
     void failed();
     void cancelFetch();
@@ -101,6 +109,7 @@ private:
     BatchCallback _batchFunc;
     QPointer<QNetworkReply> _loader;
     QString _url;
+    int _redirectsLeft = 0;
     QMetaObject::Connection _partGone;
 
     bool _batch = false;

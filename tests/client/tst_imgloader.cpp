@@ -141,7 +141,16 @@ class TestImgLoader : public QObject {
     QHash<QString, FakeService::Reaction> _routes;
     QTemporaryDir _dir;
     QString _localPicture; // named so that its address holds "http" and is taken as it stands
+    QStringList _hits;     // paths the picture server at _httpPort was asked for, in order
 
+    static QHttpServerResponse redirect(const QString& location) {
+        QHttpServerResponse r(QHttpServerResponse::StatusCode::Found);
+        r.addHeader("Location", location.toUtf8());
+        return r;
+    }
+    QString picturesAt(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_httpPort).arg(path);
+    }
     void serve(const QString& path, const QByteArray& body) {
         _routes.insert(path,
                        FakeService::Reaction{FakeService::Action::Respond, body, "image/png"});
@@ -163,6 +172,24 @@ private slots:
             return QHttpServerResponse("image/png", png(10, 10),
                                        QHttpServerResponse::StatusCode::NotFound);
         });
+        // A hostile picture server: chains of redirects, and redirects that leave the web.
+        _http->route("/hop/<arg>", [this](int n) {
+            _hits << QStringLiteral("/hop/%1").arg(n);
+            if (n <= 0)
+                return QHttpServerResponse("image/png", png(10, 10));
+            return redirect(QStringLiteral("/hop/%1").arg(n - 1));
+        });
+        _http->route("/to/<arg>", [this](const QString& where) {
+            _hits << "/to/" + where;
+            if (where == "file")
+                return redirect(QUrl::fromLocalFile(_localPicture).toString());
+            if (where == "ftp")
+                return redirect(QStringLiteral("ftp://127.0.0.1:%1/hop/0").arg(_httpPort));
+            if (where == "data")
+                return redirect("data:image/png;base64," + png(4, 4).toBase64());
+            // Another host name and port: the fake service.
+            return redirect(url("/elsewhere.png").replace("127.0.0.1", "localhost"));
+        });
         _httpPort = _http->listen(QHostAddress::LocalHost);
         QVERIFY(_httpPort);
         QVERIFY(_dir.isValid());
@@ -176,6 +203,7 @@ private slots:
         AppInfo::SITE_URL = _fake->baseUrl();
         _routes.clear();
         _fake->clear();
+        _hits.clear();
     }
 
     // `decoded`: the pixels kept, at the scale factor `scale` (the offscreen screen has a pixel
@@ -557,6 +585,58 @@ private slots:
                 QVERIFY(part->childItems().isEmpty());
         }
         QFile::remove(fifo);
+    }
+
+    // A picture given by its full address may follow up to 3 redirects to any web address; one
+    // on the site (a relative address) follows none, and nothing leads off the web.
+    void redirects_data() {
+        QTest::addColumn<QString>("address"); // "site:" + a relative address, else a full one
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("hits"); // what the picture server was asked for
+        QTest::addColumn<bool>("elsewhere");   // whether the other host was asked
+        QTest::newRow("none") << picturesAt("/hop/0") << true << QStringList{"/hop/0"} << false;
+        QTest::newRow("one") << picturesAt("/hop/1") << true << QStringList{"/hop/1", "/hop/0"}
+                             << false;
+        QTest::newRow("three") << picturesAt("/hop/3") << true
+                               << QStringList{"/hop/3", "/hop/2", "/hop/1", "/hop/0"} << false;
+        QTest::newRow("four is one too many")
+            << picturesAt("/hop/4") << false << QStringList{"/hop/4", "/hop/3", "/hop/2", "/hop/1"}
+            << false;
+        QTest::newRow("to another host")
+            << picturesAt("/to/host") << true << QStringList{"/to/host"} << true;
+        QTest::newRow("to a local file")
+            << picturesAt("/to/file") << false << QStringList{"/to/file"} << false;
+        QTest::newRow("to ftp") << picturesAt("/to/ftp") << false << QStringList{"/to/ftp"}
+                                << false;
+        QTest::newRow("to data") << picturesAt("/to/data") << false << QStringList{"/to/data"}
+                                 << false;
+        QTest::newRow("on the site, none followed")
+            << "site:hop/1" << false << QStringList{"/hop/1"} << false;
+        QTest::newRow("on the site, no redirect")
+            << "site:hop/0" << true << QStringList{"/hop/0"} << false;
+    }
+    void redirects() {
+        QFETCH(QString, address);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, hits);
+        QFETCH(bool, elsewhere);
+        serve("/elsewhere.png", png(6, 6));
+        if (address.startsWith("site:")) {
+            AppInfo::SITE_URL = picturesAt("/");
+            address = address.mid(5);
+        }
+        OpenWatch watch(_localPicture);
+        QVERIFY(watch.valid());
+        ImgLoader loader;
+        int calls = 0;
+        loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+        std::unique_ptr<QGraphicsObject> part(loader.load(address));
+        QTRY_VERIFY(!loader.isLoading());
+        QCOMPARE(calls, shown ? 1 : 0);
+        QCOMPARE(part->childItems().size(), shown ? 1 : 0);
+        QCOMPARE(_hits, hits);
+        QCOMPARE(!_fake->requests().isEmpty(), elsewhere);
+        QVERIFY(!watch.opened());
     }
 
     void batchStopsAtTheFailedAddress() {
