@@ -5,15 +5,16 @@
 
 namespace {
 
-QRgb tint(QRgb p, const QColor& color, double strength) {
-    // Premultiplied pixels: brightness and the mix are linear, so alpha stays folded in.
-    const double lum = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
-    auto mix = [&](int own, int tintChannel) {
-        const double tinted = lum * tintChannel / 255.0;
-        return qBound(0, qRound(own + (tinted - own) * strength), qAlpha(p));
+// One pixel, premultiplied: brightness and the mix are linear, so alpha stays folded in. In
+// fixed point (weights and strength out of 256): the pulse redraws on every frame of its fade.
+inline QRgb tint(QRgb p, int tr, int tg, int tb, int s) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p), a = qAlpha(p);
+    const int lum = (77 * r + 150 * g + 29 * b) >> 8;
+    auto mix = [&](int own, int channel) {
+        const int tinted = lum * channel / 255;
+        return qMin(a, own + (((tinted - own) * s) >> 8));
     };
-    return qRgba(mix(qRed(p), color.red()), mix(qGreen(p), color.green()),
-                 mix(qBlue(p), color.blue()), qAlpha(p));
+    return qRgba(mix(r, tr), mix(g, tg), mix(b, tb), a);
 }
 
 } // namespace
@@ -46,10 +47,12 @@ void TintEffect::draw(QPainter* painter) {
     if (source.isNull())
         return;
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int r = _color.red(), g = _color.green(), b = _color.blue();
+    const int s = qRound(_strength * 256);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            line[x] = tint(line[x], _color, _strength);
+            line[x] = tint(line[x], r, g, b, s);
     }
     const QTransform world = painter->worldTransform();
     painter->setWorldTransform(QTransform());
