@@ -137,21 +137,41 @@ void Menu::rotate(const AppEvent& event) {
     const double h = DeviceInfo::screenHeight;
     if (ArtPart* bg = _art->part(QStringLiteral("bg")))
         bg->setSize(w, h);
-    if (_scroll)
-        _scroll->detach();
-    if (_contPart) {
-        const double s = contScale();
-        _contPart->setScaleXY(s, s);
-        _contPart->setPos(AppInfo::SAFE_ZONE, AppInfo::SAFE_ZONE);
-    }
-    if (_mask && _contPart && isInited()) {
-        // The touch layer starts below the search row, which takes its touches itself; the
-        // visible window is still the whole menu, so the row scrolls away with the rest.
-        const double top = searchRowBottom();
+    if (!_contPart)
+        return;
+    const double s = contScale();
+    // The touch layer starts below the search row, which takes its touches itself; the
+    // visible window is still the whole menu, so the row scrolls away with the rest.
+    const double top = searchRowBottom();
+    if (_mask) {
         _mask->setPos(0, top);
         _mask->setRect(0, 0, w, qMax(0.0, h - top));
-        if (_scroll)
-            _scroll->attach(_contPart, _mask, QRectF(0, -top, w, h));
+    }
+    const QRectF window(0, -top, w, h);
+    // Rows raise ROTATE for their own reasons while the menu may be open, scrolled, or under
+    // the finger: with nothing of the menu's size changed, the scrolling stays as it is.
+    if (_scroll->isAttached() && qFuzzyCompare(_contPart->scaleX(), s) && window == _window)
+        return;
+    const bool wasAttached = _scroll->isAttached();
+    const QPointF kept = _scroll->position();
+    _scroll->detach();
+    _contPart->setScaleXY(s, s);
+    _contPart->setPos(AppInfo::SAFE_ZONE, AppInfo::SAFE_ZONE);
+    _window = window;
+    // The viewport must be on screen before it can take touches for the scrolling.
+    if (!_mask || !_mask->scene())
+        return;
+    // The range includes the margins around the content, so the content at rest, SAFE_ZONE
+    // from the menu's edges, is inside it. Were it outside, the scroller would take the
+    // content as pulled past its end and spend the next tap springing it back.
+    const double margin = AppInfo::SAFE_ZONE / s;
+    const QRectF range = _contPart->contentRect().adjusted(-margin, -margin, margin, margin);
+    _scroll->attach(_contPart, _mask, window, range);
+    if (wasAttached) {
+        // Same place in the entries as before the new layout, as far as the new range allows.
+        const QRectF r = _scroll->contentRect();
+        const double bottom = qMax(r.top(), r.bottom() - _scroll->viewportSize().height());
+        _scroll->scrollTo(QPointF(_scroll->position().x(), qBound(r.top(), kept.y(), bottom)));
     }
 }
 

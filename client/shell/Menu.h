@@ -68,6 +68,8 @@ private:
     TextBox* _search = nullptr;
     QPointer<ImgLoader> _avaLoader;
     QPointer<QGraphicsObject> _avaPicture;
+    // The visible window the scrolling was last set up for, in the touch layer's coordinates.
+    QRectF _window;
     int _unreadAnswer = 0;
     int _unreadComment = 0;
 };

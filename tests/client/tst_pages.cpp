@@ -1,5 +1,6 @@
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "api/Api.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
@@ -33,7 +34,9 @@ class TestPages : public QObject {
     FakeService* _fake = nullptr;
     std::unique_ptr<Main> _main;
 
-    void startSignedIn() {
+    // A client that has had its start-up reply for member `userId` (0: no member linked), in
+    // a window of `window` screen points.
+    void startSignedIn(int userId = 3, const QSize& window = QSize(360, 640)) {
         resetClientState();
         _fake = new FakeService(this);
         QVERIFY(_fake->listen());
@@ -43,7 +46,7 @@ class TestPages : public QObject {
             trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
         const QByteArray first =
             QJsonDocument(QJsonObject{{"method", "first"},
-                                      {"user", QJsonObject{{"id", 3},
+                                      {"user", QJsonObject{{"id", userId},
                                                            {"email", "a@b"},
                                                            {"sex", 1},
                                                            {"bd", "1990-01-01"},
@@ -59,9 +62,51 @@ class TestPages : public QObject {
                 return FakeService::json(FakeService::echo(r));
             return FakeService::hold();
         });
-        _main = std::make_unique<Main>(QSize(360, 640));
+        _main = std::make_unique<Main>(window);
         Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QTRY_COMPARE(_main->pages()->currentName(),
+                     userId ? Const::PAGE_MAIN : Const::PAGE_AUTH_SOC);
+    }
+    void restart(int userId, const QSize& window) {
+        cleanup();
+        startSignedIn(userId, window);
+    }
+    static QPointF centreOf(ArtPart* part) {
+        return part->mapToScene(part->contentRect()).boundingRect().center();
+    }
+    QPointF entryCentre(const QString& entry) {
+        return centreOf(_main->menu()->cont()->part(entry));
+    }
+    // Opens the side menu the way a member does: "header" taps the header's menu button,
+    // "strip" drags the strip at the left edge, "event" is the system notification's
+    // OPEN_CLOSE_MENU. Returns once the menu has slid in.
+    void openMenu(const QString& way) {
+        if (way == "header") {
+            viewTap(_main->view(), centreOf(_main->header()->art()->part("menu")));
+        } else if (way == "strip") {
+            const double y = _main->dragStrip()->sceneBoundingRect().top() + 20;
+            viewDrag(_main->view(), {2, y}, {DeviceInfo::screenWidth * 0.6, y});
+        } else {
+            AppInfo::stage()->dispatchEvent(
+                AppEvent(AppEvent::OPEN_CLOSE_MENU, {{"position", "open"}}));
+        }
+        Clock::advance(600);
+        QVERIFY(_main->menuOpen());
+        QCOMPARE(_main->menu()->x(), 0.0);
+    }
+    // Drags the open menu's entries up by `distance` screen points and lets them come to rest
+    // (QScroller times its glide with its own clock, so a little real time passes too).
+    void scrollMenu(double distance) {
+        const QPointF from(_main->menu()->width() / 2, DeviceInfo::screenHeight - 20);
+        viewDrag(_main->view(), from, from - QPointF(0, distance), 10, 40);
+        ScrollController* scroll = _main->menu()->scrollController();
+        QElapsedTimer t;
+        t.start();
+        while (scroll->isMoving() && t.elapsed() < 5000) {
+            QTest::qWait(5);
+            Clock::advance(5);
+        }
+        QVERIFY(!scroll->isMoving());
     }
     void go(const QString& page, const QVariantMap& params = {}) {
         QVariantMap data = params;
@@ -82,6 +127,7 @@ private slots:
     void cleanup() {
         _main.reset();
         delete _fake;
+        _fake = nullptr;
     }
 
     void sameKindTwiceKeepsOneEntry() {
@@ -432,6 +478,96 @@ private slots:
         QCOMPARE(opened.first().value("page").toString(), page);
         QCOMPARE(opened.first().value("type").toString(), type);
         QCOMPARE(_main->pages()->currentName(), page);
+        QVERIFY(!_main->menuOpen());
+    }
+
+    // Whatever happened before, a tap on the menu's touch layer opens the entry under the
+    // finger: on a fresh start, signed out, after a page change, after ROTATEs raised by rows
+    // while the menu is open, in a scrolled menu, and with a ROTATE between press and release.
+    void menuTapOpensTheEntryUnderTheFinger_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("type");
+        const QSize tall(405, 720); // the entries are longer than the menu
+        const QSize wide(640, 360);
+        QTest::newRow("fresh, header button") << tall << 3 << "header"
+                                              << ""
+                                              << "btn_opros" << 29;
+        QTest::newRow("fresh, notification") << tall << 3 << "event"
+                                             << ""
+                                             << "btn_popular" << 30;
+        QTest::newRow("fresh, drag strip") << tall << 3 << "strip"
+                                           << ""
+                                           << "btn_wo" << 31;
+        QTest::newRow("fresh, landscape") << wide << 3 << "header"
+                                          << ""
+                                          << "btn_closed" << 32;
+        QTest::newRow("signed out, strip") << tall << 0 << "strip"
+                                           << ""
+                                           << "btn_new" << 28;
+        QTest::newRow("signed out, notification") << tall << 0 << "event"
+                                                  << ""
+                                                  << "btn_closed" << 32;
+        QTest::newRow("page change, header") << tall << 3 << "header"
+                                             << "page change"
+                                             << "btn_view_q" << 290;
+        QTest::newRow("page change, strip") << tall << 3 << "strip"
+                                            << "page change"
+                                            << "btn_q_fav" << 407;
+        QTest::newRow("rotate while open") << tall << 3 << "header"
+                                           << "rotate"
+                                           << "btn_my_q" << 401;
+        QTest::newRow("scrolled, rotate") << wide << 3 << "header"
+                                          << "scrolled rotate"
+                                          << "btn_q_fav" << 407;
+        QTest::newRow("rotate between press and release") << wide << 3 << "event"
+                                                          << "scrolled rotate mid-tap"
+                                                          << "btn_view_q" << 290;
+    }
+    void menuTapOpensTheEntryUnderTheFinger() {
+        QFETCH(QSize, window);
+        QFETCH(int, user);
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QFETCH(QString, entry);
+        QFETCH(int, type);
+        restart(user, window);
+        QList<QVariantMap> opened;
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, nullptr,
+                                           [&](const AppEvent& e) { opened << e.data(); });
+        openMenu(way);
+        if (before == "page change") {
+            viewTap(_main->view(), entryCentre("btn_closed"));
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(!_main->menuOpen());
+            opened.clear();
+            openMenu(way);
+        }
+        if (before.startsWith("scrolled"))
+            scrollMenu(DeviceInfo::screenHeight / 2);
+        const QRectF touchLayer(0, _main->menu()->searchRowBottom(), _main->menu()->width(),
+                                DeviceInfo::screenHeight - _main->menu()->searchRowBottom());
+        const QPointF at = entryCentre(entry);
+        QVERIFY2(touchLayer.contains(at), qPrintable(entry));
+        const AppEvent rotate(AppEvent::ROTATE); // as a row raises it: no data
+        if (before.contains("mid-tap")) {
+            viewPress(_main->view(), at);
+            AppInfo::stage()->dispatchEvent(rotate);
+            viewRelease(_main->view(), at);
+        } else {
+            if (before.contains("rotate")) {
+                AppInfo::stage()->dispatchEvent(rotate);
+                AppInfo::stage()->dispatchEvent(rotate);
+                QCOMPARE(entryCentre(entry), at); // the entries stay where the member left them
+            }
+            viewTap(_main->view(), at);
+        }
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().value("page").toString(), QStringLiteral("main"));
+        QCOMPARE(opened.first().value("type").toInt(), type);
         QVERIFY(!_main->menuOpen());
     }
 
