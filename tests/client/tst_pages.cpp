@@ -116,6 +116,7 @@ class TestPages : public QObject {
     }
     void back() { go(Const::PAGE_BACK); }
     SimplePage* current() { return _main->pages()->currentPage(); }
+    Menu* menu() { return _main->menu(); }
     QString title() { return _main->headerTitle(); }
 
 private slots:
@@ -569,6 +570,70 @@ private slots:
         QCOMPARE(opened.first().value("page").toString(), QStringLiteral("main"));
         QCOMPARE(opened.first().value("type").toInt(), type);
         QVERIFY(!_main->menuOpen());
+    }
+
+    // Which rule each control follows, with real presses through the window. The buttons
+    // (the header's menu and "+" buttons, the search button) act when the finger that pressed
+    // them is lifted over them, held or not; the entries lie on the menu's scrolling touch
+    // layer and follow the tap rule: released within 200 ms and 10 screen points.
+    void controlRules_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<QPointF>("slide"); // from the press to the release
+        QTest::addColumn<bool>("acts");
+        const QPointF still(0, 0);
+        QTest::newRow("menu button, tap") << "menu" << 0 << still << true;
+        QTest::newRow("menu button, 300 ms hold") << "menu" << 300 << still << true;
+        QTest::newRow("menu button, released off it") << "menu" << 100 << QPointF(0, 120) << false;
+        QTest::newRow("+, 300 ms hold") << "btn" << 300 << still << true;
+        QTest::newRow("+, 2 s hold, finger shifted") << "btn" << 2000 << QPointF(6, 4) << true;
+        QTest::newRow("+, released off it") << "btn" << 50 << QPointF(-150, 0) << false;
+        QTest::newRow("search button, 300 ms hold") << "btn_search" << 300 << still << true;
+        QTest::newRow("search button, released off it")
+            << "btn_search" << 50 << QPointF(0, 80) << false;
+        QTest::newRow("entry, 199 ms") << "btn_opros" << 199 << still << true;
+        QTest::newRow("entry, 9 points") << "btn_opros" << 0 << QPointF(9, 0) << true;
+        QTest::newRow("entry, 200 ms") << "btn_opros" << 200 << still << false;
+        QTest::newRow("entry, 300 ms hold") << "btn_opros" << 300 << still << false;
+        QTest::newRow("entry, 10 points") << "btn_opros" << 0 << QPointF(10, 0) << false;
+    }
+    void controlRules() {
+        QFETCH(QString, control);
+        QFETCH(int, holdMs);
+        QFETCH(QPointF, slide);
+        QFETCH(bool, acts);
+        const bool inHeader = control == "menu" || control == "btn";
+        if (!inHeader)
+            openMenu("event");
+        menu()->searchField()->setPlainText("qt");
+        QList<AppEvent> sent;
+        for (const QString& kind : {AppEvent::PRESS_BTN, AppEvent::CHANGE_PAGE})
+            AppInfo::stage()->addEventListener(kind, nullptr,
+                                               [&](const AppEvent& e) { sent << e; });
+        ArtPart* part =
+            inHeader ? _main->header()->art()->part(control) : menu()->cont()->part(control);
+        const QPointF at = centreOf(part);
+        viewPress(_main->view(), at);
+        Clock::advance(holdMs);
+        if (!slide.isNull())
+            viewMove(_main->view(), at + slide);
+        viewRelease(_main->view(), at + slide);
+        QCOMPARE(sent.size(), acts ? 1 : 0);
+        if (!acts)
+            return;
+        const QVariantMap data = sent.first().data();
+        if (control == "menu") {
+            QCOMPARE(data.value("btn").toString(), Const::BTN_MENU);
+            Clock::advance(600);
+            QVERIFY(_main->menuOpen());
+        } else if (control == "btn") {
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_NEW_QUESTION);
+        } else if (control == "btn_search") {
+            QCOMPARE(data.value("btn").toString(), Const::BTN_SEARCH_IN_MENU);
+            QCOMPARE(title(), QStringLiteral("w255: qt"));
+        } else {
+            QCOMPARE(data.value("type").toInt(), 29);
+        }
     }
 
     void menuSearch() {
