@@ -17,12 +17,15 @@
 #include "shell/Toast.h"
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
+#include "ui/LineInput.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/SmilePage.h"
 #include "ui/TextBox.h"
 
+#include <QClipboard>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -424,6 +427,12 @@ private slots:
         _main->showMenu(false);
         QTest::qWait(50);
         _main->view()->grab().save(dir + "/menu_portrait.png");
+        // The search field with more text than it can show, the caret at its end.
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        viewTap(_main->view(), centreOf(menu()->cont()->part("txt_bg")));
+        QTest::keyClicks(_main->view(), "how do I keep a long search on one line in the field");
+        _main->view()->grab().save(dir + "/menu_search_long.png");
         _main->view()->resize(640, 360);
         QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
         _main->showMenu(false);
@@ -655,6 +664,117 @@ private slots:
         QCOMPARE(searched, QStringList{"  qt "});
         QCOMPARE(title(), QStringLiteral("w255:   qt "));
         QVERIFY(!_main->menuOpen());
+    }
+
+    // The search field keeps its text on one line inside the white field, whatever is typed,
+    // with the caret in view; empty, it shows the search word.
+    void searchFieldStaysInside_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then"); // keys after typing
+        QTest::addColumn<QString>("text"); // the field's text in the end
+        QTest::addColumn<bool>("slid");    // the text has slid left to keep the caret in view
+        const QString longText = "what is the longest word in the dictionary of every language";
+        QTest::newRow("short") << "qt"
+                               << ""
+                               << "qt" << false;
+        QTest::newRow("long") << longText << "" << longText << true;
+        QTest::newRow("long, Home") << longText << "home" << longText << false;
+        QTest::newRow("long, Home, End") << longText << "home end" << longText << true;
+        QTest::newRow("long, erased") << longText << "erase"
+                                      << "" << false;
+        QTest::newRow("pasted lines") << ""
+                                      << "paste"
+                                      << "one two  three" << false;
+    }
+    void searchFieldStaysInside() {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, text);
+        QFETCH(bool, slid);
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        openMenu("header");
+        LineInput* input = menu()->searchInput();
+        QVERIFY(input->isPlaceholderShown());
+        QCOMPARE(input->placeholder(), AppInfo::word(255));
+        QVERIFY(!input->isCaretShown());
+        ArtPart* pill = menu()->cont()->part("txt_bg");
+        viewTap(_main->view(), centreOf(pill));
+        QVERIFY(menu()->searchField()->hasFocus());
+        QVERIFY(input->isCaretShown());
+        QTest::keyClicks(_main->view(), typed);
+        if (then.contains("home"))
+            QTest::keyClick(_main->view(), Qt::Key_Home);
+        if (then.contains("end"))
+            QTest::keyClick(_main->view(), Qt::Key_End);
+        if (then == "erase") {
+            QTest::keyClick(_main->view(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(_main->view(), Qt::Key_Backspace);
+        }
+        if (then == "paste") {
+            QGuiApplication::clipboard()->setText("one\ntwo\r\n three");
+            QTest::keyClick(_main->view(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(input->text(), text);
+        QCOMPARE(input->isPlaceholderShown(), text.isEmpty());
+        QCOMPARE(input->scrollX() > 0, slid);
+        // The caret is on, within the field, at the end of the text unless Home moved it.
+        QVERIFY(input->isCaretShown());
+        const QRectF pillRect = pill->mapRectToScene(pill->contentRect());
+        const QRectF caret = input->mapRectToScene(input->caretRect());
+        QVERIFY2(pillRect.contains(caret),
+                 qPrintable(QString("%1,%2").arg(caret.x()).arg(caret.y())));
+        QVERIFY(caret.width() >= 1.5);
+        const double window = input->mapRectToScene(input->boundingRect()).left();
+        QCOMPARE(qRound(caret.left() - window) == 0, then.endsWith("home") || text.isEmpty());
+        // No letter outside the white field: letters are dark grey (the placeholder lighter),
+        // the card around the field blue.
+        QImage shot(_main->view()->size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        _main->scene()->render(&painter, QRectF(shot.rect()), QRectF(shot.rect()));
+        painter.end();
+        const QRect around(0, int(pillRect.top()) - 8, int(menu()->width()),
+                           int(pillRect.height()) + 48);
+        int inside = 0;
+        int outside = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const bool grey = qAbs(c.red() - c.green()) < 24 && qAbs(c.green() - c.blue()) < 24;
+                if (!grey || c.lightness() > 100)
+                    continue;
+                if (pillRect.adjusted(1, 1, -1, -1).contains(QPointF(x + 0.5, y + 0.5)))
+                    ++inside;
+                else
+                    ++outside;
+            }
+        }
+        QCOMPARE(outside, 0);
+        QCOMPARE(inside > 0, !text.isEmpty());
+    }
+
+    // The caret blinks while the field has the keyboard, and the field lets go of it when the
+    // menu closes, so that keys typed on the next page do not fill a hidden field.
+    void searchFieldFocus() {
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        openMenu("header");
+        LineInput* input = menu()->searchInput();
+        viewTap(_main->view(), centreOf(menu()->cont()->part("txt_bg")));
+        QTest::keyClicks(_main->view(), "qt");
+        QVERIFY(input->isCaretShown());
+        Clock::advance(LineInput::BLINK_MS);
+        QVERIFY(!input->isCaretShown());
+        Clock::advance(LineInput::BLINK_MS);
+        QVERIFY(input->isCaretShown());
+        QTest::keyClick(_main->view(), Qt::Key_Return);
+        QCOMPARE(title(), QStringLiteral("w255: qt"));
+        QVERIFY(!_main->menuOpen());
+        QVERIFY(!menu()->searchField()->hasFocus());
+        QVERIFY(!input->isCaretShown());
+        QTest::keyClicks(_main->view(), "x");
+        QCOMPARE(input->text(), QStringLiteral("qt"));
     }
 
     void menuScrolls() {
