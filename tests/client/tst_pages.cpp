@@ -2,12 +2,14 @@
 #include "TestEnv.h"
 #include "TestInput.h"
 #include "api/Api.h"
+#include "feed/MainPage.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/DragStrip.h"
+#include "shell/EmptyPage.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
@@ -20,6 +22,7 @@
 #include "ui/LineInput.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
+#include "ui/SimpleText.h"
 #include "ui/SmilePage.h"
 #include "ui/TextBox.h"
 
@@ -250,6 +253,57 @@ private slots:
         go(page, params);
         QCOMPARE(this->title(), title);
         QCOMPARE(_main->pages()->currentName(), page);
+    }
+
+    // A page this build does not have yet shows its title, as the feed shows its notices, on
+    // the feed's grey ground; never its internal name, and names from members as text.
+    void pagesNotYetBuilt_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("settings") << "config" << QVariantMap{} << "w393";
+        QTest::newRow("own followers")
+            << "users_list" << QVariantMap{{"id", 3}, {"type", 105}, {"name", "Me"}} << "w105";
+        QTest::newRow("a member's list, marked-up name")
+            << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
+            << "w104: <b>Bo</b> &amp;";
+        QTest::newRow("code sign-in sets no title") << "auth" << QVariantMap{} << "";
+    }
+    void pagesNotYetBuilt() {
+        QFETCH(QString, page);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, shown);
+        go(page, params);
+        auto* empty = qobject_cast<EmptyPage*>(current());
+        QVERIFY(empty);
+        QCOMPARE(empty->title(), shown);
+        QImage shot(_main->view()->size(), QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        QPainter painter(&shot);
+        _main->scene()->render(&painter, QRectF(shot.rect()), QRectF(shot.rect()));
+        painter.end();
+        const QString dir = qEnvironmentVariable("VOPRAMO_SHOTS");
+        if (!dir.isEmpty())
+            shot.save(dir + "/empty_page_" + page + ".png");
+        // Below the header: the title's line at the top, the feed's ground everywhere else.
+        const int top = int(AppInfo::hdrHeight());
+        int text = 0;
+        for (int y = top; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) == QColor::fromRgb(MainPage::GROUND).rgb())
+                    continue;
+                ++text;
+                QVERIFY2(y < top + 70, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QCOMPARE(text > 0, !shown.isEmpty());
+        // What the member reads is the title as typed, not the page's name nor markup.
+        QStringList read;
+        for (QGraphicsItem* item : empty->childItems()) {
+            if (auto* label = qobject_cast<SimpleText*>(item->toGraphicsObject()))
+                read << label->textBox()->toPlainText();
+        }
+        QCOMPARE(read, QStringList{shown});
     }
 
     void backKeyRules() {
