@@ -51,7 +51,7 @@ MainPage::MainPage(QGraphicsItem* parent) : SimplePage(parent) {
     setElementType(NEW);
     _bg = new QGraphicsRectItem(this);
     _bg->setPen(Qt::NoPen);
-    _bg->setBrush(QColor(0xEEEEEE));
+    _bg->setBrush(QColor::fromRgb(GROUND));
 
     // Made here rather than at the first showing, so that a reply can never find them
     // missing; they stay hidden until a reply says what to show.

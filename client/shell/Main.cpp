@@ -468,6 +468,8 @@ void Main::hideMenu(bool animated) {
         return;
     moveMenu(-_menu->width(), 0, animated ? 500 : 0);
     _menuOpen = false;
+    // Keys (and the soft keyboard) must not keep going to a field that is off the screen.
+    _menu->dropFocus();
 }
 
 void Main::openCloseMenu(const AppEvent& e) {
