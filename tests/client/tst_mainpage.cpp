@@ -16,6 +16,7 @@
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/Main.h"
+#include "shell/MainView.h"
 #include "shell/PageManager.h"
 #include "shell/Stage.h"
 #include "ui/Fonts.h"
@@ -112,6 +113,17 @@ class TestMainPage : public QObject {
         emit c->positionChanged(c->position());
     }
     void tap(const QPointF& scenePos) { sendTap(_main->scene(), scenePos); }
+    // A signed-in client in a window of `size`, on its first feed.
+    void startClient(const QSize& size) {
+        _main.reset();
+        _main = std::make_unique<Main>(size);
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QVERIFY(feed());
+        settle();
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
+                                           [this](const AppEvent& e) { _navigations << e.data(); });
+    }
     QList<int> ids() {
         QList<int> out;
         for (BasicUIElement* e : feed()->entries())
@@ -149,13 +161,7 @@ private slots:
                 return FakeService::json(_replies[r.method()].takeFirst());
             return FakeService::json(FakeService::echo(r));
         });
-        _main = std::make_unique<Main>(QSize(360, 640));
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
-        QVERIFY(feed());
-        settle();
-        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
-                                           [this](const AppEvent& e) { _navigations << e.data(); });
+        startClient(QSize(360, 640));
     }
     void cleanup() {
         _main.reset();
@@ -414,6 +420,36 @@ private slots:
                 QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
         }
         QVERIFY(rows.last()->hasBitmaps());
+    }
+
+    // A fast flick glides on for two to three screens and comes to rest within 2.5 s, the
+    // same in design points whatever the window's size.
+    void flickGlidesTwoToThreeScreens_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("speed"); // screen points per second
+        QTest::newRow("720x1280, 4000 points/s") << QSize(720, 1280) << 4000.0;
+        QTest::newRow("360x640, 2000 points/s") << QSize(360, 640) << 2000.0;
+    }
+    void flickGlidesTwoToThreeScreens() {
+        QFETCH(QSize, window);
+        QFETCH(double, speed);
+        startClient(window);
+        open({}, page(recs(1, 80)));
+        ScrollController* c = ctrl();
+        const double screen = c->viewportSize().height();
+        // 100 ms of finger travel upwards at `speed`, let go without slowing down.
+        const QPointF from(window.width() / 2.0, window.height() * 0.8);
+        viewDrag(_main->view(), from, from - QPointF(0, speed / 10), 10, 10);
+        const double releasedAt = c->position().y();
+        QVERIFY(c->isMoving());
+        int ms = 0;
+        for (; c->isMoving() && ms < 10000; ms += 16)
+            Clock::advance(16);
+        const double screens = (c->position().y() - releasedAt) / screen;
+        QVERIFY2(screens >= 2 && screens <= 3, qPrintable(QString::number(screens)));
+        QVERIFY2(ms <= 2500, qPrintable(QString::number(ms)));
+        // It came to rest by itself, well before the end of the list.
+        QVERIFY(c->position().y() < c->contentRect().bottom() - 2 * screen);
     }
 
     // Whatever a reply holds, the page shows what it can and keeps paging.
