@@ -428,17 +428,18 @@ QPointF KineticScroller::finalPosition() const {
 void KineticScroller::refresh() {
     if (_state == QScroller::Inactive)
         return;
-    const double t = double(Clock::now());
     if (_state == QScroller::Scrolling) {
+        // The motion goes on from the last frame, where the content is now, so that the
+        // rest of its way is the way it had before.
+        const double at = _frameT;
         double v[2];
         Axis::Kind kind[2];
         double goal[2], left[2];
         for (int i = 0; i < 2; ++i) {
-            advance(_ax[i], t);
-            v[i] = velocityOf(_ax[i], t);
+            v[i] = velocityOf(_ax[i], at);
             kind[i] = _ax[i].kind;
             goal[i] = _ax[i].x1;
-            left[i] = _ax[i].t0 + _ax[i].dur - t;
+            left[i] = _ax[i].t0 + _ax[i].dur - at;
         }
         if (!readGeometry()) {
             stop();
@@ -448,14 +449,12 @@ void KineticScroller::refresh() {
             Axis& a = _ax[i];
             if (kind[i] == Axis::Ease && a.on && left[i] > 0) {
                 a.kind = Axis::Ease;
-                a.t0 = t;
+                a.t0 = at;
                 a.x0 = a.x;
                 a.x1 = std::clamp(goal[i], a.lo, a.hi);
                 a.dur = left[i];
-            } else if (kind[i] == Axis::Rest) {
-                planFree(a, a.x, 0, t);
             } else {
-                planFree(a, a.x, v[i], t);
+                planFree(a, a.x, kind[i] == Axis::Rest ? 0 : v[i], at);
             }
         }
         startMotion();
@@ -482,6 +481,11 @@ void KineticScroller::startMotion() {
         _state = QScroller::Inactive;
         return;
     }
+    if (_state != QScroller::Scrolling) {
+        _frameT = double(Clock::now());
+        for (const Axis& a : _ax)
+            _frameT = a.kind != Axis::Rest ? std::min(_frameT, a.t0) : _frameT;
+    }
     _state = QScroller::Scrolling;
     if (!_frames->isActive())
         _frames->start();
@@ -493,6 +497,7 @@ void KineticScroller::tick() {
         return;
     }
     const double t = double(Clock::now());
+    _frameT = t;
     for (Axis& a : _ax)
         advance(a, t);
     bool moving = false;

@@ -135,5 +135,7 @@ private:
     QPointF _pressPos;
     QPointF _fingerOrigin; // where the drag counts from, once started
     QList<Sample> _samples;
+    // Clock time of the last frame of a motion, where the content is.
+    double _frameT = 0;
     Timer* _frames = nullptr;
 };

@@ -307,6 +307,8 @@ private slots:
         // The picture is cut to the round frame: its square's corner stays white.
         QCOMPARE(copyPixel(row, Const::PORTRAIT, centre - QPointF(48, 48)), QRgb(0xFFFFFF));
         QCOMPARE(row->shownOrientation(), Const::PORTRAIT);
+        // The answer row's ROTATE follows in the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(rotates, answerRow ? 1 : 0);
     }
 
@@ -333,13 +335,16 @@ private slots:
         QCOMPARE(others, 3);
     }
 
-    // A row drawn before the smile pictures came draws its smiles once they are here.
+    // Rows drawn before the smile pictures came draw their smiles once they are here; the
+    // page lays itself out again around the new heights once for all of them.
     void smilesArrivingLater() {
         AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
         QJsonObject r = question("Q");
         r["answer"] = "Fine :) thanks";
-        QuestionItemWA* row = show<QuestionItemWA>(r);
-        QVERIFY(row->smileLayer()->childItems().isEmpty());
+        QList<QuestionItemWA*> rows;
+        for (int i = 0; i < 3; ++i)
+            rows << show<QuestionItemWA>(r);
+        QVERIFY(rows[0]->smileLayer()->childItems().isEmpty());
         int rotates = 0;
         AppInfo::stage()->addEventListener(AppEvent::ROTATE, nullptr,
                                            [&](const AppEvent&) { ++rotates; });
@@ -347,8 +352,10 @@ private slots:
         smile.fill(Qt::green);
         AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
         AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
-        QCOMPARE(row->smileLayer()->childItems().size(), 1);
-        QCOMPARE(rotates, 1); // the page lays itself out again around the new heights
+        for (QuestionItemWA* row : rows)
+            QCOMPARE(row->smileLayer()->childItems().size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rotates, 1);
     }
 
     void badRecords_data() {

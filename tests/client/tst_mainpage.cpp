@@ -1,6 +1,7 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "TestInput.h"
+#include "TestPictures.h"
 #include "api/Api.h"
 #include "feed/MainPage.h"
 #include "ui/ArtPart.h"
@@ -60,6 +61,17 @@ QByteArray body(const QString& method, const QJsonObject& fields = {}) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// Records whose authors have pictures (the avatars the fake service serves or holds).
+QJsonArray withAvatars(QJsonArray records) {
+    for (int i = 0; i < records.size(); ++i) {
+        QJsonObject r = records[i].toObject();
+        r.insert("ava", QStringLiteral("ava/%1.png").arg(i));
+        r.insert("answer", QStringLiteral("An answer of a few words"));
+        records[i] = r;
+    }
+    return records;
+}
+
 QByteArray page(const QJsonValue& questions) {
     return body("get_q", {{"questions", questions}});
 }
@@ -76,6 +88,7 @@ class TestMainPage : public QObject {
     std::unique_ptr<Main> _main;
     QHash<QString, QList<QByteArray>> _replies;
     QList<QVariantMap> _navigations;
+    bool _holdPictures = false;
 
     MainPage* feed() { return qobject_cast<MainPage*>(_main->pages()->currentPage()); }
     ScrollController* ctrl() { return feed()->scrollController(); }
@@ -140,6 +153,7 @@ private slots:
         resetClientState();
         _replies.clear();
         _navigations.clear();
+        _holdPictures = false;
         _fake = new FakeService(this);
         QVERIFY(_fake->listen());
         AppInfo::SITE_URL = _fake->baseUrl();
@@ -155,6 +169,12 @@ private slots:
                   {"id", 3}, {"email", "a@b"}, {"sex", 1}, {"bd", "1990-01-01"}, {"lang", "en"}}},
              {"trans", trans}});
         _fake->setScript([this, first](const FakeService::Request& r) {
+            if (r.path.contains("/ava/")) {
+                if (_holdPictures)
+                    return FakeService::hold();
+                return FakeService::Reaction{FakeService::Action::Respond,
+                                             pngBytes(100, 100, Qt::red), "image/png"};
+            }
             if (r.method() == "first")
                 return FakeService::json(first);
             if (!_replies.value(r.method()).isEmpty())
@@ -420,6 +440,79 @@ private slots:
                 QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
         }
         QVERIFY(rows.last()->hasBitmaps());
+    }
+
+    // In the answer feeds every picture that arrives makes the rows raise ROTATE, and the page
+    // lays itself out again: the finger keeps the content all the while, and a glide goes on
+    // to where it was heading.
+    void picturesArrivingKeepFingerAndGlide_data() {
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<bool>("backFromQuestion");
+        const QVariantMap mine{{"type", MainPage::MY_A}};
+        QTest::newRow("my answers") << mine << false;
+        QTest::newRow("unread comments") << QVariantMap{{"type", MainPage::MY_A_UNREAD}} << false;
+        QTest::newRow("a member's answers")
+            << QVariantMap{{"type", MainPage::USER_A}, {"id", 9}, {"name", "Bo"}} << false;
+        QTest::newRow("my answers, back from a question") << mine << true;
+    }
+    void picturesArrivingKeepFingerAndGlide() {
+        QFETCH(QVariantMap, params);
+        QFETCH(bool, backFromQuestion);
+        _holdPictures = true;
+        open(params, page(withAvatars(recs(1, 30))));
+        QTRY_VERIFY(_fake->heldCount() >= 4);
+        MainView* view = _main->view();
+        if (backFromQuestion) {
+            const BasicUIElement* row = feed()->entries()[1];
+            viewTap(view, row->mapToScene(QPointF(200, row->height() / 2)));
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+            _main->pages()->pageManage(Const::PAGE_BACK);
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        }
+        ScrollController* c = ctrl();
+        QVERIFY(c->isAttached());
+        int layouts = 0;
+        connect(feed(), &MainPage::laidOut, this, [&layouts] { ++layouts; });
+        auto picturesArrive = [&](int count) {
+            const int before = layouts;
+            for (int i = 0; i < count; ++i)
+                _fake->releaseHeld(pngBytes(100, 100, Qt::blue), "image/png");
+            QTRY_VERIFY(layouts > before);
+        };
+
+        // A slow drag upwards, the pictures arriving half way.
+        const QPointF press(180, 500);
+        viewPress(view, press);
+        QPointF finger = press;
+        auto dragBy = [&](double dy, int steps) {
+            for (int i = 0; i < steps; ++i) {
+                Clock::advance(16);
+                finger.ry() -= dy / steps;
+                viewMove(view, finger);
+            }
+        };
+        dragBy(60, 6);
+        const double y0 = c->position().y();
+        const double finger0 = finger.y();
+        picturesArrive(2);
+        dragBy(200, 20);
+        QCOMPARE(c->position().y() - y0, finger0 - finger.y());
+        // Held still, then lifted: no glide.
+        Clock::advance(200);
+        viewRelease(view, finger);
+        QVERIFY(!c->isMoving());
+
+        // A flick; the rest of the pictures arrive while the list glides.
+        viewDrag(view, press, press - QPointF(0, 200), 10, 10);
+        QVERIFY(c->isMoving());
+        const double heading = c->scroller()->finalPosition().y();
+        Clock::advance(300);
+        QVERIFY(c->isMoving());
+        picturesArrive(2);
+        QVERIFY(c->isMoving());
+        for (int ms = 0; c->isMoving() && ms < 5000; ms += 16)
+            Clock::advance(16);
+        QVERIFY(std::abs(c->position().y() - heading) < 1);
     }
 
     // A fast flick glides on for two to three screens and comes to rest within 2.5 s, the
