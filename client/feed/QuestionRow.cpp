@@ -187,7 +187,7 @@ void QuestionRow::layoutFooterLine(double bgW) {
         // A date takes at most half the row, so the fields before it keep some room.
         setFitted(dt, _dt, bgW / 2);
         dt->setPos(right - dt->boundingRect().width(), dt->y());
-        limit = dt->x() - FIELD_GAP;
+        limit = dt->x() - SAFE;
     }
     // Left to right: views, answers, name. Each field keeps its place in the drawing unless
     // the one before it reaches closer than FIELD_GAP; then it follows at that distance. A

@@ -32,7 +32,8 @@ public:
     static constexpr int MAX_TEXT_CHARS = 600;
     static constexpr int MAX_TEXT_LINES = 12;
     // The least room between two fields of the footer (a count and the next icon, the
-    // answers' count and the name, the name and the date), in design points.
+    // answers' count and the name), in design points; the name ends SAFE_ZONE before the
+    // date.
     static constexpr double FIELD_GAP = 2 * AppInfo::SAFE_ZONE;
 
     QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent = nullptr);
