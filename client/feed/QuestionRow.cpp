@@ -2,6 +2,7 @@
 
 #include "api/Json.h"
 #include "shell/AppInfo.h"
+#include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPalette.h"
@@ -79,6 +80,18 @@ QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGra
 QuestionRow::~QuestionRow() = default;
 
 void QuestionRow::rotateBlock() {
+    // A desktop window resized: its resize is what a turn is on a phone, but the widths have
+    // changed, so the copies are laid out again. A copy with pixels renders again now; a
+    // released one (a row far from the window) takes only its new size, and renders when
+    // the page brings it near.
+    for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
+        if (!isCopyStale(o))
+            continue;
+        if (bitmap(o).isNull())
+            measureContent(o);
+        else
+            sizeOfContent(o);
+    }
     showBitmap();
 }
 

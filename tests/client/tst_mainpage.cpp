@@ -515,6 +515,51 @@ private slots:
         QVERIFY(std::abs(c->position().y() - heading) < 1);
     }
 
+    // A desktop window resized in the same orientation, or turned by a resize, lays its rows
+    // out at the new width, as a phone does after a turn; the scale factor stays.
+    void resizedWindowLaysRowsOutAtItsWidth_data() {
+        QTest::addColumn<QSize>("resized");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("720x1280 to 540x960") << QSize(540, 960) << MainPage::NEW;
+        QTest::newRow("720x1280 to 1000x700") << QSize(1000, 700) << MainPage::NEW;
+        QTest::newRow("720x1280 to 800x1280, answers") << QSize(800, 1280) << MainPage::MY_A;
+    }
+    void resizedWindowLaysRowsOutAtItsWidth() {
+        QFETCH(QSize, resized);
+        QFETCH(int, kind);
+        startClient(QSize(720, 1280));
+        open({{"type", kind}}, page(withAvatars(recs(1, 40))));
+        const double scale = DeviceInfo::scaleFactor;
+        // Scrolled some way down, so that rows above and below the window are released.
+        ctrl()->scrollTo(QPointF(0, 3000));
+        emit ctrl()->positionChanged(ctrl()->position());
+        int released = 0;
+        for (BasicUIElement* e : feed()->entries())
+            released += e->bitmapsReleased();
+        QVERIFY(released > 0);
+        _main->view()->resize(resized);
+        QTRY_COMPARE(DeviceInfo::screenWidth, double(resized.width()));
+        QCOMPARE(DeviceInfo::scaleFactor, scale);
+        const double rowWidth = resized.width() - 2 * FeedRow::INDENT();
+        const QList<BasicUIElement*> rows = feed()->entries();
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto* row = qobject_cast<FeedRow*>(rows[i]);
+            QCOMPARE(row->boundingRect().width(), rowWidth);
+            if (row->hasBitmaps())
+                QCOMPARE(row->bitmap(DeviceInfo::aspectRatio).deviceIndependentSize().width(),
+                         rowWidth);
+            if (i > 0)
+                QCOMPARE(row->y(), rows[i - 1]->y() + rows[i - 1]->height() + AppInfo::SAFE_ZONE);
+        }
+        // Rows that come into view render at the new width too.
+        ctrl()->scrollToBottom();
+        for (int turn = 0; turn < 2 * rows.size(); ++turn)
+            Clock::advance(1);
+        const auto* last = qobject_cast<FeedRow*>(rows.last());
+        QVERIFY(last->hasBitmaps());
+        QCOMPARE(last->bitmap(DeviceInfo::aspectRatio).deviceIndependentSize().width(), rowWidth);
+    }
+
     // A fast flick glides on for two to three screens and comes to rest within 2.5 s, the
     // same in design points whatever the window's size.
     void flickGlidesTwoToThreeScreens_data() {
