@@ -267,7 +267,9 @@ bool KineticScroller::handleInput(QScroller::Input input, const QPointF& positio
                                   qint64 timestamp) {
     switch (input) {
     case QScroller::InputPress: {
-        const bool wasMoving = _state == QScroller::Scrolling || _state == QScroller::Dragging;
+        // Only content moving by itself is stopped by a press; a drag whose release never
+        // came is simply forgotten.
+        const bool wasMoving = _state == QScroller::Scrolling;
         stop();
         if (!readGeometry())
             return wasMoving;

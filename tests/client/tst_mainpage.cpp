@@ -551,8 +551,10 @@ private slots:
             if (i > 0)
                 QCOMPARE(row->y(), rows[i - 1]->y() + rows[i - 1]->height() + AppInfo::SAFE_ZONE);
         }
-        // Rows that come into view render at the new width too.
+        // Rows that come into view render at the new width too. (Announced as a move, so that
+        // a layout for a late avatar keeps the list there.)
         ctrl()->scrollToBottom();
+        emit ctrl()->positionChanged(ctrl()->position());
         for (int turn = 0; turn < 2 * rows.size(); ++turn)
             Clock::advance(1);
         const auto* last = qobject_cast<FeedRow*>(rows.last());
