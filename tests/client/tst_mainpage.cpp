@@ -367,6 +367,34 @@ private slots:
         QVERIFY(!feed()->bottomHint()->isVisible());
     }
 
+    // A finger pulling the list past an end, through the window: far enough, the page asks
+    // for older or newer questions and springs back to the end of its range.
+    void fingerPullPastAnEnd_data() {
+        QTest::addColumn<bool>("pastEnd");
+        QTest::newRow("past the end") << true;
+        QTest::newRow("past the top") << false;
+    }
+    void fingerPullPastAnEnd() {
+        QFETCH(bool, pastEnd);
+        open({}, page(recs(1, 10)));
+        ScrollController* c = ctrl();
+        if (pastEnd)
+            c->scrollToBottom();
+        const QPointF from(180, pastEnd ? 500 : 100);
+        viewDrag(_main->view(), from, from + QPointF(0, pastEnd ? -330 : 330), 20, 16, false);
+        QVERIFY(feed()->isLoading());
+        viewRelease(_main->view(), from + QPointF(0, pastEnd ? -330 : 330));
+        settle();
+        QCOMPARE(sent("get_q").size(), pastEnd ? 2 : 1);
+        QCOMPARE(sent("get_new_q").size(), pastEnd ? 0 : 1);
+        for (int ms = 0; c->isMoving() && ms < 3000; ms += 16)
+            Clock::advance(16);
+        const QRectF range = c->contentRect();
+        const double rest = pastEnd ? range.bottom() - c->viewportSize().height() : range.top();
+        QVERIFY2(std::abs(c->position().y() - rest) < 0.5,
+                 qPrintable(QString::number(c->position().y())));
+    }
+
     void noSecondRequestWhileLoading() {
         open({}, page(recs(1, 10)));
         pull(true);
