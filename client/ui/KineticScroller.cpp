@@ -16,6 +16,19 @@ double signOf(double v) {
     return v < 0 ? -1 : 1;
 }
 
+// The glide: dv/dt = -v / FRICTION_TIME - FRICTION. Its speed after u seconds is
+// (v + aτ) e^(-u/τ) - aτ, zero at T = τ ln(1 + v / aτ); its distance τ(v + aτ)(1 - e^(-u/τ))
+// - aτu, in all τv - aτT. The constant part is what ends it in finite time, where a friction
+// proportional to the speed alone would creep on for seconds.
+struct GlideShape {
+    double v, a, tau;
+    double speed(double u) const { return (v + a * tau) * std::exp(-u / tau) - a * tau; }
+    double distance(double u) const {
+        return tau * (v + a * tau) * (1 - std::exp(-u / tau)) - a * tau * u;
+    }
+    double length() const { return tau * std::log(1 + v / (a * tau)); }
+};
+
 } // namespace
 
 KineticScroller::KineticScroller(QObject* parent) : QObject(parent) {
@@ -55,26 +68,6 @@ bool KineticScroller::readGeometry() {
 QPointF KineticScroller::positionNow() const {
     return QPointF(_ax[0].x, _ax[1].x);
 }
-
-double KineticScroller::cap(double v) const {
-    return std::clamp(v, -speedCap(), speedCap());
-}
-
-// The glide: dv/dt = -v / FRICTION_TIME - FRICTION. Its speed after u seconds is
-// (v + aτ) e^(-u/τ) - aτ, zero at T = τ ln(1 + v / aτ); its distance τ(v + aτ)(1 - e^(-u/τ))
-// - aτu, in all τv - aτT.
-namespace {
-
-struct GlideShape {
-    double v, a, tau;
-    double speed(double u) const { return (v + a * tau) * std::exp(-u / tau) - a * tau; }
-    double distance(double u) const {
-        return tau * (v + a * tau) * (1 - std::exp(-u / tau)) - a * tau * u;
-    }
-    double length() const { return tau * std::log(1 + v / (a * tau)); }
-};
-
-} // namespace
 
 void KineticScroller::planFree(Axis& a, double x, double v, double t) const {
     a.x = x;
@@ -124,10 +117,9 @@ void KineticScroller::planSpring(Axis& a, double anchor, double d0, double w0, d
         if (w0 * out <= 0 || _params.glideOvershoot <= 0) {
             a.x = anchor;
             a.kind = Axis::Rest;
-            if (w0 * out < 0) {
-                // Nudged off the end so the glide counts as inside the range.
+            // At the end itself the content counts as inside the range.
+            if (w0 * out < 0)
                 planFree(a, anchor, w0, t);
-            }
             return;
         }
         // Stiff enough that the bounce stays within glideOvershoot: the critically damped

@@ -120,7 +120,6 @@ private:
     double velocityOf(const Axis& a, double t) const;
     double resist(const Axis& a, double raw) const;
     double unresist(const Axis& a, double x) const;
-    double cap(double v) const;
     QPointF fingerVelocity(qint64 now) const;
     void startMotion();
     void tick();
