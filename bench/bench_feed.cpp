@@ -22,18 +22,18 @@
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "api/Api.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "feed/FeedRow.h"
 #include "feed/MainPage.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
-#include "shell/Stage.h"
 #include "ui/Fonts.h"
 #include "ui/ScrollController.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -13,13 +13,13 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
 #include "ui/Fonts.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 #include <QBuffer>

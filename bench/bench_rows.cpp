@@ -14,13 +14,13 @@
 // QT_SCALE_FACTOR=2 measures a HiDPI screen (copies at 2 pixels per point).
 #include "BenchStats.h"
 #include "TestEnv.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "shell/MainView.h"
-#include "shell/Stage.h"
 #include "ui/BasicUIElement.h"
 #include "ui/Fonts.h"
+#include "ui/Stage.h"
 #include "ui/TextBox.h"
 
 #include <QApplication>

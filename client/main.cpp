@@ -1,6 +1,6 @@
 #include "shell/Main.h"
+#include "core/AppInfo.h"
 #include "feed/MainPage.h"
-#include "shell/AppInfo.h"
 #include "shell/ClientSettings.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"

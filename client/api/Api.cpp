@@ -1,11 +1,11 @@
 #include "Api.h"
 
 #include "HttpGet.h"
-#include "platform/Timer.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
+#include "core/Timer.h"
+#include "ui/Stage.h"
 
 #include <QJsonDocument>
 

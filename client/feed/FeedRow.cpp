@@ -1,6 +1,6 @@
 #include "FeedRow.h"
 
-#include "shell/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 
 int FeedRow::INDENT() {
     return int(30 * DeviceInfo::scaleFactor);

@@ -2,16 +2,16 @@
 
 #include "FeedRow.h"
 #include "api/Api.h"
-#include "api/Json.h"
-#include "platform/Timer.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
+#include "core/Json.h"
+#include "core/Timer.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
+#include "ui/Stage.h"
 
 // The rows' headers keep QPointers to these, which need the full classes.
 #include "ui/ArtPart.h"

@@ -1,6 +1,6 @@
 #include "QuestionItem.h"
 
-#include "shell/AppInfo.h"
+#include "core/AppInfo.h"
 #include "ui/ArtPart.h"
 #include "ui/TextBox.h"
 

@@ -1,10 +1,10 @@
 #include "QuestionItemWA.h"
 
-#include "api/Json.h"
-#include "shell/AppInfo.h"
-#include "shell/Stage.h"
+#include "core/AppInfo.h"
+#include "core/Json.h"
 #include "ui/ArtPart.h"
 #include "ui/Layer.h"
+#include "ui/Stage.h"
 #include "ui/TextBox.h"
 
 #include <QCoreApplication>

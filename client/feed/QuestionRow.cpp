@@ -1,9 +1,9 @@
 #include "QuestionRow.h"
 
-#include "api/Json.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
+#include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPalette.h"
 #include "ui/ArtPart.h"

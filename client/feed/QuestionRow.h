@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FeedRow.h"
-#include "shell/AppInfo.h"
+#include "core/AppInfo.h"
 #include "ui/ArtPart.h"
 #include "ui/ImgLoader.h"
 #include "ui/TextBox.h"

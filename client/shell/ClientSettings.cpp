@@ -1,6 +1,6 @@
 #include "ClientSettings.h"
 
-#include "AppInfo.h"
+#include "core/AppInfo.h"
 #include "platform/DeviceId.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "EmptyPage.h"
 
-#include "AppInfo.h"
+#include "core/AppInfo.h"
 #include "feed/MainPage.h"
 #include "ui/LoaderCircle.h"
 #include "ui/SimpleText.h"

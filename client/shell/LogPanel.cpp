@@ -1,7 +1,7 @@
 #include "LogPanel.h"
 
-#include "DeviceInfo.h"
-#include "platform/Timer.h"
+#include "core/DeviceInfo.h"
+#include "core/Timer.h"
 #include "ui/TextBox.h"
 
 #include <QPropertyAnimation>

@@ -1,9 +1,9 @@
 #include "NotificationManager.h"
 
-#include "AppEvent.h"
-#include "AppInfo.h"
-#include "Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
 #include "platform/DesktopNotifier.h"
+#include "ui/Stage.h"
 
 NotificationManager::NotificationManager(QObject* parent) : QObject(parent) {
     _notifier = new DesktopNotifier(this);

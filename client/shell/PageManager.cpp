@@ -1,11 +1,11 @@
 #include "PageManager.h"
 
-#include "AppInfo.h"
-#include "Const.h"
 #include "EmptyPage.h"
 #include "Main.h"
 #include "PageRegistry.h"
-#include "api/Json.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/Json.h"
 #include "ui/SimplePage.h"
 
 PageManager::PageManager(Main* main, QGraphicsItem* contentLayer)

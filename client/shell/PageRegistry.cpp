@@ -1,8 +1,8 @@
 #include "PageRegistry.h"
 
-#include "Const.h"
 #include "EmptyPage.h"
 #include "Preloader.h"
+#include "core/Const.h"
 #include "feed/MainPage.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "Preloader.h"
 
-#include "AppInfo.h"
-#include "Const.h"
-#include "DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
 #include "ui/LoaderCircle.h"

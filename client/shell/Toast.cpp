@@ -1,6 +1,6 @@
 #include "Toast.h"
 
-#include "DeviceInfo.h"
+#include "core/DeviceInfo.h"
 #include "ui/TextBox.h"
 
 #include <QBrush>

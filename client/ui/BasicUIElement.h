@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/EventDispatcher.h"
-#include "shell/Stage.h"
+#include "core/EventDispatcher.h"
+#include "ui/Stage.h"
 
 #include <QGraphicsObject>
 #include <QPixmap>

@@ -2,9 +2,9 @@
 
 #include "Layer.h"
 #include "RasterDecoder.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
 #include "platform/Log.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
 
 #include <QCoreApplication>
 #include <QGraphicsObject>

@@ -1,7 +1,7 @@
 #include "KineticScroller.h"
 
-#include "platform/Clock.h"
-#include "platform/Timer.h"
+#include "core/Clock.h"
+#include "core/Timer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "ArtPalette.h"
 #include "TextBox.h"
-#include "platform/Timer.h"
+#include "core/Timer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>

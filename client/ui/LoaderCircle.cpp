@@ -2,7 +2,7 @@
 
 #include "ArtLoader.h"
 #include "ArtPart.h"
-#include "shell/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 
 namespace {
 const QString kBg = QStringLiteral("bg");

@@ -1,8 +1,8 @@
 #include "ScrollController.h"
 
 #include "KineticScroller.h"
-#include "platform/Clock.h"
-#include "shell/DeviceInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
 
 #include <QGraphicsObject>
 #include <QGraphicsScene>

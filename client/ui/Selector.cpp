@@ -2,8 +2,8 @@
 
 #include "ArtLoader.h"
 #include "Effects.h"
-#include "platform/Clock.h"
-#include "platform/Timer.h"
+#include "core/Clock.h"
+#include "core/Timer.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QTextBlockFormat>

@@ -5,11 +5,11 @@
 #include "ScrollController.h"
 #include "ScrollThumb.h"
 #include "Tween.h"
-#include "platform/Clock.h"
-#include "platform/Timer.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
+#include "core/Timer.h"
+#include "ui/Stage.h"
 
 #include <QBrush>
 #include <QGraphicsRectItem>

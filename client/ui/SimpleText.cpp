@@ -1,7 +1,7 @@
 #include "SimpleText.h"
 
 #include "TextBox.h"
-#include "shell/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 
 SimpleText::SimpleText(const QString& text, bool vector, uint color, uint background)
     : vector(vector) {

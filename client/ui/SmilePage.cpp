@@ -4,10 +4,10 @@
 #include "ScrollController.h"
 #include "SimpleText.h"
 #include "TextBox.h"
-#include "platform/Timer.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
+#include "core/Timer.h"
 
 #include <QGraphicsRectItem>
 #include <QTextCursor>

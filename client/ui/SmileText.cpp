@@ -5,7 +5,7 @@
 #include "TextBox.h"
 #include "TextLeading.h"
 #include "WordSplitter.h"
-#include "shell/AppInfo.h"
+#include "core/AppInfo.h"
 
 #include <QHash>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "Effects.h"
 #include "TintEffect.h"
-#include "platform/Clock.h"
-#include "platform/Timer.h"
+#include "core/Clock.h"
+#include "core/Timer.h"
 
 #include <QAbstractAnimation>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "VectorElement.h"
 
-#include "shell/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 
 void VectorElement::rotate(const AppEvent& event) {
     BasicUIElement::rotate(event);

@@ -1,8 +1,8 @@
 #include "VectorPage.h"
 
 #include "LoaderCircle.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

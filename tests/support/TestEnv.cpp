@@ -1,9 +1,9 @@
 #include "TestEnv.h"
 
 #include "api/Api.h"
-#include "platform/Clock.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
 
 #include <QTest>
 

@@ -2,17 +2,17 @@
 // screen, the logo at the top, the short address near the bottom and the progress circle
 // turning without its backdrop; a tap on the address opens it in the system's browser.
 #include "TestEnv.h"
-#include "platform/Clock.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "shell/Preloader.h"
-#include "shell/Stage.h"
 #include "ui/ArtPalette.h"
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 #include "ui/LoaderCircle.h"
+#include "ui/Stage.h"
 #include "ui/TextBox.h"
 
 #include <QDesktopServices>

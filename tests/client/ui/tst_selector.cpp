@@ -1,7 +1,7 @@
 // The spin selector: choosing by position and by value, taps and holds on its arrows (real
 // mouse events on a view, virtual time), the greyed arrows, the lock and the red pulse.
 #include "TestEnv.h"
-#include "platform/Clock.h"
+#include "core/Clock.h"
 #include "ui/ArtPart.h"
 #include "ui/Effects.h"
 #include "ui/Fonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EventDispatcher.h"
+#include "core/EventDispatcher.h"
 
 #include <QGraphicsObject>
 

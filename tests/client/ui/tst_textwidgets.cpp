@@ -1,13 +1,13 @@
 #include "TestEnv.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
 #include "ui/ChangeTF.h"
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"
 #include "ui/SafeTextDocument.h"
 #include "ui/SimpleText.h"
+#include "ui/Stage.h"
 #include "ui/TextBox.h"
 
 #include <QBuffer>

@@ -2,13 +2,13 @@
 // The suite runs at a device pixel ratio of 2 (QT_SCALE_FACTOR, set in main) unless the
 // caller chose one, so every copy it checks is a HiDPI copy.
 #include "TestEnv.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "ui/BasicUIElement.h"
 #include "ui/ItemRenderer.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 #include <QBrush>

@@ -1,13 +1,13 @@
 #include "TestEnv.h"
 #include "TestInput.h"
-#include "platform/Clock.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/ScrollThumb.h"
 #include "ui/SimplePage.h"
+#include "ui/Stage.h"
 #include "ui/VectorPage.h"
 
 #include <QGraphicsRectItem>

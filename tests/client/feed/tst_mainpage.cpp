@@ -9,20 +9,20 @@
 #include "ui/LoaderCircle.h"
 #include "ui/TextBox.h"
 
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
-#include "platform/Clock.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/Const.h"
-#include "shell/DeviceInfo.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
-#include "shell/Stage.h"
 #include "ui/Fonts.h"
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
+#include "ui/Stage.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "core/Clock.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPalette.h"
 #include "ui/ArtPart.h"

@@ -1,8 +1,8 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
 #include "ui/ImgLoader.h"
 #include "ui/RasterDecoder.h"
 

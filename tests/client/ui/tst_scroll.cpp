@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "TestInput.h"
-#include "platform/Clock.h"
-#include "shell/DeviceInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
 #include "ui/ScrollController.h"
 
 #include <QGraphicsRectItem>

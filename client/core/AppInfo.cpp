@@ -1,6 +1,6 @@
 #include "AppInfo.h"
 
-#include "api/Json.h"
+#include "Json.h"
 
 #include "ui/BasicUIElement.h"
 #include "ui/Layer.h"

@@ -1,9 +1,9 @@
 #include "TestEnv.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/DeviceInfo.h"
 #include "ui/BasicUIElement.h"
+#include "ui/Stage.h"
 
 #include <QtTest>
 

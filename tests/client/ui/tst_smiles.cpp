@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "shell/AppInfo.h"
+#include "core/AppInfo.h"
 #include "ui/BasicUIElement.h"
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"

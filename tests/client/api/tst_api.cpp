@@ -1,11 +1,11 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "api/Api.h"
-#include "platform/Clock.h"
-#include "shell/AppEvent.h"
-#include "shell/AppInfo.h"
-#include "shell/DeviceInfo.h"
-#include "shell/Stage.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/DeviceInfo.h"
+#include "ui/Stage.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
