@@ -19,6 +19,7 @@
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
 #include "ui/Fonts.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 
 #include <QApplication>
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
         p.drawEllipse(smile.rect().adjusted(2, 2, -2, -2));
     }
     AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "smile.png"}}});
-    AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
+    SmileRegistry::setPictures({QPixmap::fromImage(smile)});
 
     QGraphicsScene scene;
     auto* stage = new Stage;

@@ -3,9 +3,6 @@
 #include "Json.h"
 
 #include "ui/BasicUIElement.h"
-#include "ui/Layer.h"
-
-#include <QGraphicsPixmapItem>
 
 const QList<QPair<QString, QString>>& AppInfo::allLang() {
     static const QList<QPair<QString, QString>> langs = {
@@ -47,42 +44,11 @@ QString AppInfo::word(int id, const QString& lang) {
     return QStringLiteral("нет перевода - ") + QString::number(id);
 }
 
-QGraphicsObject* AppInfo::smile(const QString& symbol) {
-    auto* part = new Layer;
-    for (int i = 0; i < _allSmile.size(); ++i) {
-        const QJsonObject record = _allSmile.at(i).toObject();
-        if (Json::toText(record.value(QStringLiteral("symbol"))) != symbol)
-            continue;
-        part->setProperty("symbol", symbol);
-        if (i < _smilePictures.size() && !_smilePictures.at(i).isNull()) {
-            auto* bitmap = new QGraphicsPixmapItem(_smilePictures.at(i), part);
-            bitmap->setTransformationMode(Qt::SmoothTransformation);
-        }
-        break;
-    }
-    return part;
-}
-
 QStringList AppInfo::smileSymbols() {
     QStringList symbols;
     for (const QJsonValue& v : _allSmile)
         symbols << Json::toText(v.toObject().value(QStringLiteral("symbol")));
     return symbols;
-}
-
-QList<QGraphicsObject*> AppInfo::smileMC() {
-    QList<QGraphicsObject*> parts;
-    if (!smilesArrived())
-        return parts;
-    QString previous;
-    for (int i = 0; i < _allSmile.size(); ++i) {
-        const QJsonObject record = _allSmile.at(i).toObject();
-        const QString path = Json::toText(record.value(QStringLiteral("path")));
-        if (i == 0 || path != previous)
-            parts << smile(Json::toText(record.value(QStringLiteral("symbol"))));
-        previous = path;
-    }
-    return parts;
 }
 
 void AppInfo::reset() {
@@ -91,8 +57,7 @@ void AppInfo::reset() {
     clearUser();
     _cnst = {};
     _soc = {};
-    _allSmile = {};
-    _smilePictures.clear();
+    setAllSmile({});
     _lang = LANG_RU;
     _dict.clear();
 }

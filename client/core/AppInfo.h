@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,7 +12,6 @@
 class Stage;
 class Main;
 class BasicUIElement;
-class QGraphicsObject;
 
 // Process-wide state of the client: settings, the signed-in member, the interface language,
 // the dictionary, the server constants, the social login addresses, the smiles, and the
@@ -66,24 +64,17 @@ public:
     static void setCnst(const QJsonObject& c) { _cnst = c; }
     static const QJsonObject& soc() { return _soc; }
     static void setSoc(const QJsonObject& s) { _soc = s; }
-    // The smile records of the start-up reply, and their pictures once all have arrived
-    // (one per record, in record order; empty until then).
+    // The smile records of the start-up reply, kept whole (their pictures are the
+    // SmileRegistry's). Every setting starts a new generation of records, so pictures
+    // attached for earlier records are not taken for these.
     static const QJsonArray& allSmile() { return _allSmile; }
     static void setAllSmile(const QJsonArray& a) {
         _allSmile = a;
-        _smilePictures.clear();
+        ++_smileGeneration;
     }
-    static void setSmilePictures(const QList<QPixmap>& pictures) { _smilePictures = pictures; }
-    static bool smilesArrived() { return !_allSmile.isEmpty() && !_smilePictures.isEmpty(); }
-    // A new part showing the picture of the first record with `symbol` (its first child is
-    // the bitmap; the part carries the property "symbol"); empty when there is none yet.
-    // The caller owns it.
-    static QGraphicsObject* smile(const QString& symbol);
+    static quint64 smileGeneration() { return _smileGeneration; }
     // Every record's symbol, in record order, repeats included.
     static QStringList smileSymbols();
-    // One new part per distinct picture run: a record whose path equals the one before it
-    // adds nothing. Empty until the pictures have arrived. The caller owns the parts.
-    static QList<QGraphicsObject*> smileMC();
 
     static const QString& lang() { return _lang; }
     static void setLang(const QString& l) { _lang = l; }
@@ -107,7 +98,7 @@ private:
     static inline QJsonObject _cnst;
     static inline QJsonObject _soc;
     static inline QJsonArray _allSmile;
-    static inline QList<QPixmap> _smilePictures;
+    static inline quint64 _smileGeneration = 0;
     static inline QString _lang = QStringLiteral("ru");
     static inline QHash<int, QJsonObject> _dict;
 };

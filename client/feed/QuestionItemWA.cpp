@@ -4,6 +4,7 @@
 #include "core/Json.h"
 #include "ui/ArtPart.h"
 #include "ui/Layer.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
@@ -56,7 +57,7 @@ void QuestionItemWA::init() {
     showBitmap();
     // Drawn before the smile pictures came: draw again once they are here, so the member
     // does not keep seeing the typed symbols.
-    if (!AppInfo::smilesArrived() && !AppInfo::allSmile().isEmpty()) {
+    if (!SmileRegistry::arrived() && !AppInfo::allSmile().isEmpty()) {
         if (Stage* stage = AppInfo::stage()) {
             stage->addEventListener(AppEvent::SMILES_READY, this,
                                     [this](const AppEvent&) { avatarArrived(); });

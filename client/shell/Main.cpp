@@ -22,6 +22,7 @@
 #include "ui/ImgLoader.h"
 #include "ui/SimplePage.h"
 #include "ui/SmilePage.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
@@ -225,7 +226,7 @@ void Main::funcFirst(const QJsonObject& reply) {
                 pictures << (bitmap ? bitmap->pixmap() : QPixmap());
                 delete part;
             }
-            AppInfo::setSmilePictures(pictures);
+            SmileRegistry::setPictures(pictures);
             if (Stage* stage = AppInfo::stage())
                 stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
         });

@@ -3,6 +3,7 @@
 #include "ArtLoader.h"
 #include "ScrollController.h"
 #include "SimpleText.h"
+#include "SmileRegistry.h"
 #include "TextBox.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
@@ -24,7 +25,7 @@ QRectF drawnRect(const QGraphicsItem* picture) {
 // The registry's pictures, each one that shows something; parts without a picture would
 // give the grid a column width of 0.
 QList<QGraphicsObject*> takeSmiles() {
-    QList<QGraphicsObject*> smiles = AppInfo::smileMC();
+    QList<QGraphicsObject*> smiles = SmileRegistry::smileMC();
     for (auto it = smiles.begin(); it != smiles.end();) {
         if (drawnRect(*it).width() > 0 && drawnRect(*it).height() > 0) {
             ++it;

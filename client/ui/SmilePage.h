@@ -11,7 +11,7 @@ class TextBox;
 class Timer;
 
 // The smile picker ("Ssmile"), drawn by `smilePage`: the panel `bg` and the grid `cont` with
-// one picture per distinct smile picture (AppInfo::smileMC), 100 design points wide, that
+// one picture per distinct smile picture (SmileRegistry::smileMC), 100 design points wide, that
 // scrolls up and down. A tap on a picture appends " " + its symbol + " " to the text box
 // given with setTF; any tap then takes the picker off the screen.
 //

@@ -2,6 +2,7 @@
 #include "BasicUIElement.h"
 
 #include "Layer.h"
+#include "SmileRegistry.h"
 #include "TextBox.h"
 #include "TextLeading.h"
 #include "WordSplitter.h"
@@ -24,7 +25,7 @@ QString token(int index) {
 // Whether the registry can draw `symbol`: a record whose picture arrived. A symbol without
 // one stays as typed rather than turning into an empty hole.
 bool hasPicture(const QString& symbol) {
-    const std::unique_ptr<QGraphicsObject> part(AppInfo::smile(symbol));
+    const std::unique_ptr<QGraphicsObject> part(SmileRegistry::smile(symbol));
     return !part->childItems().isEmpty() && !part->childrenBoundingRect().isEmpty();
 }
 
@@ -33,7 +34,7 @@ bool hasPicture(const QString& symbol) {
 QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer) {
     QGraphicsItem* p = textBox ? textBox->parentItem() : nullptr;
     const auto unchanged = [p]() { return new Layer(p); };
-    if (!p || !smileLayer || !AppInfo::smilesArrived())
+    if (!p || !smileLayer || !SmileRegistry::arrived())
         return unchanged();
 
     const QString text = textBox->toPlainText();
@@ -89,7 +90,7 @@ QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smi
         if (it == tokenAt.constEnd() || wordBox->toPlainText() != token(*it))
             continue;
         const QRectF rect = wordBox->mapRectToItem(p, wordBox->boundingRect());
-        QGraphicsObject* picture = AppInfo::smile(found.at(*it));
+        QGraphicsObject* picture = SmileRegistry::smile(found.at(*it));
         wordBox->hide();
         picture->setParentItem(smileLayer);
         const QRectF target = smileLayer->mapRectFromItem(p, rect);

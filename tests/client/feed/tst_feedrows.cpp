@@ -15,6 +15,7 @@
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"
 #include "ui/Layer.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
@@ -397,7 +398,7 @@ private slots:
         QImage smile(40, 40, QImage::Format_ARGB32);
         smile.fill(Qt::green);
         AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
-        AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile)});
         QJsonObject r = question("Q");
         r["answer"] = "Fine :) thanks";
         QuestionItemWA* row = show<QuestionItemWA>(r);
@@ -430,7 +431,7 @@ private slots:
                                            [&](const AppEvent&) { ++rotates; });
         QImage smile(40, 40, QImage::Format_ARGB32);
         smile.fill(Qt::green);
-        AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile)});
         AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
         for (QuestionItemWA* row : rows)
             QCOMPARE(row->smileLayer()->childItems().size(), 1);

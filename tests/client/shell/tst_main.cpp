@@ -17,6 +17,7 @@
 #include "ui/Fonts.h"
 #include "ui/LoaderCircle.h"
 #include "ui/SimplePage.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 
 #include <QBuffer>
@@ -186,12 +187,12 @@ private slots:
             return paths;
         };
         QCOMPARE(picturePaths(), QStringList{"/img/smiles/1.png"});
-        QVERIFY(!AppInfo::smilesArrived());
-        QVERIFY(AppInfo::smileMC().isEmpty());
+        QVERIFY(!SmileRegistry::arrived());
+        QVERIFY(SmileRegistry::smileMC().isEmpty());
         _fake->releaseHeld(pngBytes(8, 8, Qt::red), "image/png");
-        QTRY_VERIFY(AppInfo::smilesArrived());
+        QTRY_VERIFY(SmileRegistry::arrived());
         QCOMPARE(picturePaths(), (QStringList{"/img/smiles/1.png", "/img/smiles/2.png"}));
-        const QList<QGraphicsObject*> mc = AppInfo::smileMC();
+        const QList<QGraphicsObject*> mc = SmileRegistry::smileMC();
         QCOMPARE(mc.size(), 2);
         auto colourOf = [](QGraphicsObject* part) {
             auto* bmp = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().value(0));

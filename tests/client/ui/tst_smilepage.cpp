@@ -11,6 +11,7 @@
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
 #include "ui/SmilePage.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
@@ -41,7 +42,7 @@ void giveSmiles(const QStringList& paths, bool withPictures = true) {
     }
     AppInfo::setAllSmile(records);
     if (withPictures)
-        AppInfo::setSmilePictures(pictures);
+        SmileRegistry::setPictures(pictures);
 }
 
 QStringList distinctPaths(int n) {
@@ -133,7 +134,7 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(QStringList, shown);
         giveSmiles(paths);
-        const QList<QGraphicsObject*> parts = AppInfo::smileMC();
+        const QList<QGraphicsObject*> parts = SmileRegistry::smileMC();
         QCOMPARE(symbolsOf(parts), shown);
         qDeleteAll(parts);
         // The picker shows exactly those.
@@ -143,7 +144,7 @@ private slots:
 
     void smileMCEmptyUntilPicturesArrive() {
         giveSmiles({"a", "b"}, false);
-        QVERIFY(AppInfo::smileMC().isEmpty());
+        QVERIFY(SmileRegistry::smileMC().isEmpty());
     }
 
     void pageLaysOutTheGrid() {

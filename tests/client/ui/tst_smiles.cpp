@@ -4,6 +4,7 @@
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"
 #include "ui/Layer.h"
+#include "ui/SmileRegistry.h"
 #include "ui/TextBox.h"
 #include "ui/TextLeading.h"
 #include "ui/WordSplitter.h"
@@ -38,7 +39,7 @@ void giveSmiles(bool withPictures = true) {
     }
     AppInfo::setAllSmile(records);
     if (withPictures)
-        AppInfo::setSmilePictures(pictures);
+        SmileRegistry::setPictures(pictures);
 }
 
 // A row of a list as the callers build it: a text box and a smile layer in one parent.
