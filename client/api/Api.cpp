@@ -4,8 +4,8 @@
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/DeviceInfo.h"
+#include "core/EventDispatcher.h"
 #include "core/Timer.h"
-#include "ui/Stage.h"
 
 #include <QJsonDocument>
 
@@ -202,12 +202,12 @@ void Api::watchdogFired() {
     const QString method = _queue.isEmpty() ? QString() : _queue.first().method;
     _queue.clear();
     ++_generation;
-    if (Stage* stage = AppInfo::stage())
+    if (EventDispatcher* stage = AppInfo::stage())
         stage->dispatchEvent(AppEvent(AppEvent::RESET_QUERY, {{QStringLiteral("method"), method}}));
 }
 
 void Api::toLog(const QString& text) {
-    if (Stage* stage = AppInfo::stage())
+    if (EventDispatcher* stage = AppInfo::stage())
         stage->dispatchEvent(AppEvent(AppEvent::TO_LOG, {{QStringLiteral("text"), text}}));
 }
 

@@ -1,8 +1,7 @@
 #include "AppInfo.h"
 
+#include "HeaderHandle.h"
 #include "Json.h"
-
-#include "ui/BasicUIElement.h"
 
 const QList<QPair<QString, QString>>& AppInfo::allLang() {
     static const QList<QPair<QString, QString>> langs = {
@@ -18,7 +17,7 @@ const QList<QPair<QString, QString>>& AppInfo::allLang() {
 double AppInfo::hdrHeight() {
     if (!_hdr)
         return 0;
-    return _hdr->height();
+    return _hdr->headerHeight();
 }
 
 int AppInfo::myId() {

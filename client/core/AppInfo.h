@@ -5,13 +5,12 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class Stage;
-class Main;
-class BasicUIElement;
+class EventDispatcher;
+class HeaderHandle;
+class RootHandle;
 
 // Process-wide state of the client: settings, the signed-in member, the interface language,
 // the dictionary, the server constants, the social login addresses, the smiles, and the
@@ -35,14 +34,17 @@ public:
     // Language code and shown name, in the order the settings page lists them.
     static const QList<QPair<QString, QString>>& allLang();
 
-    static Stage* stage() { return _stage; }
-    static void setStage(Stage* s) { _stage = s; }
-    static Main* main() { return _main; }
-    static void setMain(Main* m) { _main = m; }
+    // The display root as the event bus: every shell-wide AppEvent is dispatched on it.
+    static EventDispatcher* stage() { return _stage; }
+    static void setStage(EventDispatcher* s) { _stage = s; }
+    // The root object; none until the shell has set itself up.
+    static RootHandle* main() { return _main; }
+    static void setMain(RootHandle* m) { _main = m; }
 
-    // The header; its height is 0 until the header exists.
-    static BasicUIElement* hdr() { return _hdr; }
-    static void setHdr(BasicUIElement* h) { _hdr = h; }
+    // The header; its height is 0 until the header exists. Not owned: whoever sets it
+    // takes it away again before it goes.
+    static const HeaderHandle* hdr() { return _hdr; }
+    static void setHdr(const HeaderHandle* h) { _hdr = h; }
     static double hdrHeight();
     static bool hdrShow() { return _hdrShow; }
     static void setHdrShow(bool v) { _hdrShow = v; }
@@ -89,9 +91,9 @@ public:
     static void reset();
 
 private:
-    static inline Stage* _stage = nullptr;
-    static inline Main* _main = nullptr;
-    static inline BasicUIElement* _hdr = nullptr;
+    static inline EventDispatcher* _stage = nullptr;
+    static inline RootHandle* _main = nullptr;
+    static inline const HeaderHandle* _hdr = nullptr;
     static inline bool _hdrShow = false;
     static inline bool _hasUser = false;
     static inline QJsonObject _user;

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+EventDispatcher::~EventDispatcher() {
+    if (_self)
+        *_self = nullptr;
+}
+
+EventDispatcher::Ref EventDispatcher::ref() {
+    if (!_self)
+        _self = std::make_shared<EventDispatcher*>(this);
+    return Ref(_self);
+}
+
 int EventDispatcher::addEventListener(const QString& kind, QObject* owner, Listener listener) {
     const int id = _nextId++;
     _listeners.push_back(Entry{id, kind, owner, owner != nullptr, std::move(listener)});

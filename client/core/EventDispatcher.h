@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Synchronous listener registry for AppEvent. The stage and every screen element are one.
@@ -18,8 +19,21 @@ class EventDispatcher {
 public:
     using Listener = std::function<void(const AppEvent&)>;
 
+    // A reference to a dispatcher that turns null once the dispatcher is destroyed: for
+    // those that must unsubscribe later from a dispatcher that may have gone first.
+    class Ref {
+    public:
+        Ref() = default;
+        EventDispatcher* get() const { return _target ? *_target : nullptr; }
+
+    private:
+        friend class EventDispatcher;
+        explicit Ref(std::shared_ptr<EventDispatcher*> target) : _target(std::move(target)) {}
+        std::shared_ptr<EventDispatcher*> _target;
+    };
+
     EventDispatcher() = default;
-    virtual ~EventDispatcher() = default;
+    virtual ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
@@ -33,6 +47,8 @@ public:
 
     void dispatchEvent(const AppEvent& event);
 
+    Ref ref();
+
 private:
     struct Entry {
         int id;
@@ -43,4 +59,6 @@ private:
     };
     std::vector<Entry> _listeners;
     int _nextId = 1;
+    // Made on the first ref(): most elements are never referred to this way.
+    std::shared_ptr<EventDispatcher*> _self;
 };

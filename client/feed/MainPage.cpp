@@ -6,12 +6,12 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/EventDispatcher.h"
 #include "core/Json.h"
 #include "core/Timer.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
-#include "ui/Stage.h"
 
 // The rows' headers keep QPointers to these, which need the full classes.
 #include "ui/ArtPart.h"

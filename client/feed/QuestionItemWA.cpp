@@ -1,11 +1,11 @@
 #include "QuestionItemWA.h"
 
 #include "core/AppInfo.h"
+#include "core/EventDispatcher.h"
 #include "core/Json.h"
 #include "ui/ArtPart.h"
 #include "ui/Layer.h"
 #include "ui/SmileRegistry.h"
-#include "ui/Stage.h"
 #include "ui/TextBox.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ void QuestionItemWA::init() {
     // Drawn before the smile pictures came: draw again once they are here, so the member
     // does not keep seeing the typed symbols.
     if (!SmileRegistry::arrived() && !AppInfo::allSmile().isEmpty()) {
-        if (Stage* stage = AppInfo::stage()) {
+        if (EventDispatcher* stage = AppInfo::stage()) {
             stage->addEventListener(AppEvent::SMILES_READY, this,
                                     [this](const AppEvent&) { avatarArrived(); });
         }
@@ -136,7 +136,7 @@ void QuestionItemWA::raiseRotate() {
         qApp,
         [] {
             pending = false;
-            if (Stage* stage = AppInfo::stage())
+            if (EventDispatcher* stage = AppInfo::stage())
                 stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
         },
         Qt::QueuedConnection);

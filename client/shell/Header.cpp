@@ -4,10 +4,10 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/EventDispatcher.h"
 #include "core/Timer.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
-#include "ui/Stage.h"
 #include "ui/TapTarget.h"
 #include "ui/TextBox.h"
 
@@ -36,14 +36,14 @@ Header::Header(QGraphicsItem* parent) : VectorElement(parent) {
 
     if (TapTarget* menu = TapTarget::cover(_art->part(QStringLiteral("menu")))) {
         connect(menu, &TapTarget::tapped, this, []() {
-            if (Stage* s = AppInfo::stage())
+            if (EventDispatcher* s = AppInfo::stage())
                 s->dispatchEvent(
                     AppEvent(AppEvent::PRESS_BTN, {{QStringLiteral("btn"), Const::BTN_MENU}}));
         });
     }
     if (TapTarget* btn = TapTarget::cover(_art->part(QStringLiteral("btn")))) {
         connect(btn, &TapTarget::tapped, this, []() {
-            if (Stage* s = AppInfo::stage())
+            if (EventDispatcher* s = AppInfo::stage())
                 s->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE,
                                           {{QStringLiteral("page"), Const::PAGE_NEW_QUESTION}}));
         });

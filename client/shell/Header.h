@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HeaderHandle.h"
 #include "ui/VectorElement.h"
 
 class ArtPart;
@@ -11,7 +12,7 @@ class Timer;
 // The bar across the top, made from the drawing "header": `bg`, the menu button `menu` at
 // the left and the new-question button `btn` at the right, with the page title between
 // them. A title longer than its room scrolls to and fro.
-class Header : public VectorElement {
+class Header : public VectorElement, public HeaderHandle {
     Q_OBJECT
 public:
     explicit Header(QGraphicsItem* parent = nullptr);
@@ -27,6 +28,7 @@ public:
     double barHeight() const;
     // The header's height on screen: the bar's, scaled.
     double height() const override { return barHeight() * scale(); }
+    double headerHeight() const override { return height(); }
     // The drawing, with its buttons `menu` and `btn`.
     ArtPart* art() const { return _art; }
 

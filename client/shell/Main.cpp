@@ -227,7 +227,7 @@ void Main::funcFirst(const QJsonObject& reply) {
                 delete part;
             }
             SmileRegistry::setPictures(pictures);
-            if (Stage* stage = AppInfo::stage())
+            if (EventDispatcher* stage = AppInfo::stage())
                 stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
         });
         _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);

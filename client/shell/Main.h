@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RootHandle.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +30,7 @@ class Toast;
 // The root object of the client. It owns the screen (background, the shell's content layer
 // with the pages, header, side menu, drag strip, toast and, when DEBUG is set, the log
 // panel), listens on the stage for the shell's events, and bootstraps the run with `first`.
-class Main : public QObject {
+class Main : public QObject, public RootHandle {
     Q_OBJECT
 public:
     static constexpr int POLL_INTERVAL = 30000;
@@ -58,8 +60,8 @@ public:
     void funcFirst(const QJsonObject& reply);
     void toLog(const QString& text);
 
-    void showHeader();
-    void hideHeader();
+    void showHeader() override;
+    void hideHeader() override;
     void setHeaderTitle(const QString& title);
     QString headerTitle() const;
     void showMenu(bool animated = true);

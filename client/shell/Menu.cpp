@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/EventDispatcher.h"
 #include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
@@ -11,7 +12,6 @@
 #include "ui/LineInput.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
-#include "ui/Stage.h"
 #include "ui/TapTarget.h"
 #include "ui/TextBox.h"
 
@@ -23,7 +23,7 @@
 namespace {
 
 void dispatch(const AppEvent& e) {
-    if (Stage* s = AppInfo::stage())
+    if (EventDispatcher* s = AppInfo::stage())
         s->dispatchEvent(e);
 }
 

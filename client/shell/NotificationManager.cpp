@@ -2,8 +2,8 @@
 
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
+#include "core/EventDispatcher.h"
 #include "platform/DesktopNotifier.h"
-#include "ui/Stage.h"
 
 NotificationManager::NotificationManager(QObject* parent) : QObject(parent) {
     _notifier = new DesktopNotifier(this);
@@ -14,7 +14,7 @@ NotificationManager::NotificationManager(QObject* parent) : QObject(parent) {
                 hideNotice();
                 // A menu that opens in a window behind others shows the member nothing.
                 emit activationRequested(token);
-                if (Stage* stage = AppInfo::stage())
+                if (EventDispatcher* stage = AppInfo::stage())
                     stage->dispatchEvent(
                         AppEvent(AppEvent::OPEN_CLOSE_MENU,
                                  {{QStringLiteral("position"), QStringLiteral("open")}}));

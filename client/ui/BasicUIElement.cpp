@@ -12,8 +12,8 @@
 #include <cmath>
 
 BasicUIElement::BasicUIElement(QGraphicsItem* parent) : QGraphicsObject(parent) {
-    if (Stage* stage = AppInfo::stage()) {
-        _rotateStage = stage;
+    if (EventDispatcher* stage = AppInfo::stage()) {
+        _rotateStage = stage->ref();
         _rotateListener =
             stage->addEventListener(AppEvent::ROTATE, this, [this](const AppEvent& e) {
                 if (!_destroyed)
@@ -38,9 +38,9 @@ BasicUIElement::~BasicUIElement() {
 }
 
 void BasicUIElement::unsubscribeRotate() {
-    if (_rotateStage && _rotateListener)
-        _rotateStage->removeEventListener(_rotateListener);
-    _rotateStage = nullptr;
+    if (EventDispatcher* stage = _rotateStage.get(); stage && _rotateListener)
+        stage->removeEventListener(_rotateListener);
+    _rotateStage = {};
     _rotateListener = 0;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/EventDispatcher.h"
-#include "ui/Stage.h"
 
 #include <QGraphicsObject>
 #include <QPixmap>
@@ -166,6 +165,6 @@ private:
     // Holds the children while a copy shows: off the scene, so they cost nothing there.
     std::unique_ptr<QGraphicsRectItem> _offScreen;
     // The stage ROTATE was subscribed on: ids are only unique within one dispatcher.
-    QPointer<Stage> _rotateStage;
+    EventDispatcher::Ref _rotateStage;
     int _rotateListener = 0;
 };

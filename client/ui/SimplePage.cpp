@@ -4,12 +4,12 @@
 #include "LoaderCircle.h"
 #include "ScrollController.h"
 #include "ScrollThumb.h"
+#include "Stage.h"
 #include "Tween.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/DeviceInfo.h"
 #include "core/Timer.h"
-#include "ui/Stage.h"
 
 #include <QBrush>
 #include <QGraphicsRectItem>
@@ -141,7 +141,8 @@ void SimplePage::hideProgress() {
 void SimplePage::makeClick(const QPointF&) {}
 
 QPointF SimplePage::tapPoint(const QPointF& scenePos) const {
-    const Stage* stage = AppInfo::stage();
+    // In the display root's coordinates; a bus that is no display item has none of its own.
+    const auto* stage = dynamic_cast<const Stage*>(AppInfo::stage());
     const QPointF p = stage ? stage->mapFromScene(scenePos) : scenePos;
     // Below the header, whether or not the header shows.
     return QPointF(p.x(), p.y() - AppInfo::hdrHeight());

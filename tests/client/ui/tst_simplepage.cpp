@@ -1,3 +1,4 @@
+#include "FixedHeader.h"
 #include "TestEnv.h"
 #include "TestInput.h"
 #include "core/AppInfo.h"
@@ -66,7 +67,7 @@ class TestSimplePage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QGraphicsScene> _scene;
-    std::unique_ptr<BasicUIElement> _header;
+    std::unique_ptr<FixedHeader> _header;
     Stage* _stage = nullptr;
     Page* _page = nullptr;
 
@@ -93,8 +94,7 @@ private slots:
         _scene->addItem(_stage);
         AppInfo::setStage(_stage);
         // The header's height counts even while it is hidden.
-        _header = std::make_unique<BasicUIElement>();
-        (new QGraphicsRectItem(0, 0, 360, kHeader, _header.get()))->setPen(Qt::NoPen);
+        _header = std::make_unique<FixedHeader>(kHeader);
         AppInfo::setHdr(_header.get());
         AppInfo::setHdrShow(false);
     }

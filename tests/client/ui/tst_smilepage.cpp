@@ -1,3 +1,4 @@
+#include "FixedHeader.h"
 #include "TestEnv.h"
 #include "TestInput.h"
 #include "core/AppEvent.h"
@@ -71,7 +72,7 @@ class TestSmilePage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QGraphicsScene> _scene;
-    std::unique_ptr<BasicUIElement> _header;
+    std::unique_ptr<FixedHeader> _header;
     Stage* _stage = nullptr;
     TextBox* _tf = nullptr;
     QPointer<SmilePage> _page;
@@ -109,8 +110,7 @@ private slots:
         _stage = new Stage;
         _scene->addItem(_stage);
         AppInfo::setStage(_stage);
-        _header = std::make_unique<BasicUIElement>();
-        (new QGraphicsRectItem(0, 0, 360, kHeader, _header.get()))->setPen(Qt::NoPen);
+        _header = std::make_unique<FixedHeader>(kHeader);
         AppInfo::setHdr(_header.get());
         AppInfo::setHdrShow(true);
         _tf = new TextBox(_stage);
