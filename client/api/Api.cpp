@@ -1,10 +1,8 @@
 #include "Api.h"
 
 #include "HttpGet.h"
-#include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/DeviceInfo.h"
-#include "core/EventDispatcher.h"
 #include "core/Timer.h"
 
 #include <QJsonDocument>
@@ -202,13 +200,11 @@ void Api::watchdogFired() {
     const QString method = _queue.isEmpty() ? QString() : _queue.first().method;
     _queue.clear();
     ++_generation;
-    if (EventDispatcher* stage = AppInfo::stage())
-        stage->dispatchEvent(AppEvent(AppEvent::RESET_QUERY, {{QStringLiteral("method"), method}}));
+    emit requestLost(method);
 }
 
 void Api::toLog(const QString& text) {
-    if (EventDispatcher* stage = AppInfo::stage())
-        stage->dispatchEvent(AppEvent(AppEvent::TO_LOG, {{QStringLiteral("text"), text}}));
+    emit logLine(text);
 }
 
 void Api::clear() {

@@ -15,8 +15,9 @@ class Timer;
 // The one owner of all traffic to the service: a first-in, first-out queue that sends one
 // GET at a time, on a 100 ms tick, adds the envelope, matches the reply by its echoed
 // `method` and hands it to the caller's handler. A watchdog ends a request that gets no
-// reply in time: the whole queue is dropped (no handler runs) and RESET_QUERY goes out on
-// the stage. Every failure of the transport ends up there; nothing else reports errors.
+// reply in time: the whole queue is dropped (no handler runs) and requestLost is emitted.
+// Every failure of the transport ends up there; nothing else reports errors. The queue knows
+// nothing of screens: the shell passes requestLost and logLine on to the stage.
 //
 // Each request goes out once, on a connection of its own (HttpGet), and only the call of
 // the request now in flight may deliver a reply: a call the watchdog gave up on is
@@ -83,6 +84,13 @@ public:
     bool ticking() const;
     // Drops everything without a word; for tests that need a fresh queue.
     void clear();
+
+signals:
+    // A line for the log panel: each parameter of a request as it goes out, each reply's
+    // method check.
+    void logLine(const QString& text);
+    // The watchdog ended the request for `method`; the queue has been emptied.
+    void requestLost(const QString& method);
 
 private:
     explicit Api(QObject* parent = nullptr);

@@ -74,6 +74,7 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _stage = new Stage;
     _scene->addItem(_stage);
     AppInfo::setStage(_stage);
+    forwardQueueReports();
     // 6.
     if (AppInfo::DEBUG) {
         _log = new LogPanel;
@@ -159,6 +160,20 @@ Main::~Main() {
         AppInfo::setMain(nullptr);
     AppInfo::setHdr(nullptr);
     delete _view;
+}
+
+void Main::forwardQueueReports() {
+    // The queue reports to whoever listens; on screen that is the stage's listeners, the
+    // log panel and the page manager's reaction to a lost request.
+    connect(Api::instance(), &Api::logLine, this, [](const QString& text) {
+        if (EventDispatcher* stage = AppInfo::stage())
+            stage->dispatchEvent(AppEvent(AppEvent::TO_LOG, {{QStringLiteral("text"), text}}));
+    });
+    connect(Api::instance(), &Api::requestLost, this, [](const QString& method) {
+        if (EventDispatcher* stage = AppInfo::stage())
+            stage->dispatchEvent(
+                AppEvent(AppEvent::RESET_QUERY, {{QStringLiteral("method"), method}}));
+    });
 }
 
 void Main::getDeviceInfo() {

@@ -81,6 +81,7 @@ signals:
     void firstHandled();
 
 private:
+    void forwardQueueReports();
     void getDeviceInfo();
     void changePage(const AppEvent& e);
     void btnManager(const AppEvent& e);

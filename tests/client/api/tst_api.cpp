@@ -1,11 +1,9 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "api/Api.h"
-#include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/DeviceInfo.h"
-#include "ui/Stage.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -15,7 +13,6 @@ class TestApi : public QObject {
     Q_OBJECT
 
     FakeService* _fake = nullptr;
-    Stage* _stage = nullptr;
     QStringList _resets;
     QStringList _logs;
 
@@ -50,7 +47,13 @@ class TestApi : public QObject {
     }
 
 private slots:
-    void initTestCase() { Clock::useVirtualTime(); }
+    void initTestCase() {
+        Clock::useVirtualTime();
+        connect(Api::instance(), &Api::requestLost, this,
+                [this](const QString& method) { _resets << method; });
+        connect(Api::instance(), &Api::logLine, this,
+                [this](const QString& text) { _logs << text; });
+    }
 
     void init() {
         resetClientState();
@@ -58,22 +61,12 @@ private slots:
         _fake = new FakeService(this);
         QVERIFY(_fake->listen());
         AppInfo::SITE_URL = _fake->baseUrl();
-        _stage = new Stage;
-        AppInfo::setStage(_stage);
         _resets.clear();
         _logs.clear();
-        _stage->addEventListener(AppEvent::RESET_QUERY, nullptr, [this](const AppEvent& e) {
-            _resets << e.data().value(QStringLiteral("method")).toString();
-        });
-        _stage->addEventListener(AppEvent::TO_LOG, nullptr, [this](const AppEvent& e) {
-            _logs << e.data().value(QStringLiteral("text")).toString();
-        });
     }
 
     void cleanup() {
         Api::instance()->clear();
-        AppInfo::setStage(nullptr);
-        delete _stage;
         delete _fake;
     }
 

@@ -273,6 +273,33 @@ private slots:
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_PRELOADER);
     }
 
+    // The queue reports through signals; the shell hands each on to the stage as it comes.
+    void queueReportsReachTheStage() {
+        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        start();
+        QStringList sent;
+        QStringList heard;
+        QObject probe;
+        connect(Api::instance(), &Api::logLine, &probe,
+                [&](const QString& text) { sent << "to_log " + text; });
+        connect(Api::instance(), &Api::requestLost, &probe,
+                [&](const QString& method) { sent << "reset_query " + method; });
+        for (const QString& kind : {AppEvent::TO_LOG, AppEvent::RESET_QUERY}) {
+            AppInfo::stage()->addEventListener(kind, &probe, [&](const AppEvent& e) {
+                heard << e.kind() + " " +
+                             e.data()
+                                 .value(e.kind() == AppEvent::TO_LOG ? "text" : "method")
+                                 .toString();
+            });
+        }
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        Clock::advance(Api::watchdogFor(Api::METHOD_FIRST));
+        QVERIFY(sent.contains("to_log method: first"));
+        QCOMPARE(sent.last(), QStringLiteral("reset_query first"));
+        QCOMPARE(heard, sent);
+    }
+
     void scaleFactorIsFixedAtStart() {
         start(QSize(360, 640));
         QCOMPARE(DeviceInfo::scaleFactor, 0.5);
