@@ -2,8 +2,7 @@
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/DeviceInfo.h"
-#include "ui/BasicUIElement.h"
-#include "ui/Stage.h"
+#include "core/EventDispatcher.h"
 
 #include <QtTest>
 
@@ -107,7 +106,7 @@ private slots:
     }
 
     void busRunsListenersInOrderBeforeReturning() {
-        Stage stage;
+        EventDispatcher stage;
         QStringList calls;
         stage.addEventListener(AppEvent::PRESS_BTN, nullptr, [&](const AppEvent& e) {
             calls << "first:" + e.data().value("btn").toString();
@@ -128,7 +127,7 @@ private slots:
     }
 
     void listenersDieWithTheirOwner() {
-        Stage stage;
+        EventDispatcher stage;
         int heard = 0;
         auto* page = new QObject;
         stage.addEventListener(AppEvent::ROTATE, page, [&](const AppEvent&) { ++heard; });
@@ -140,7 +139,7 @@ private slots:
     }
 
     void listenerRemovedDuringDispatchDoesNotRun() {
-        Stage stage;
+        EventDispatcher stage;
         QStringList calls;
         int victim = 0;
         stage.addEventListener(AppEvent::EXIT, nullptr, [&](const AppEvent&) {
@@ -153,18 +152,15 @@ private slots:
         QCOMPARE(calls, QStringList{"a"});
     }
 
-    void elementDispatchesOnItself() {
-        Stage stage;
-        AppInfo::setStage(&stage);
-        BasicUIElement row;
-        QString got;
-        stage.addEventListener(AppEvent::PRESS_BTN, nullptr,
-                               [&](const AppEvent&) { got = "stage"; });
-        row.addEventListener(AppEvent::PRESS_BTN, nullptr,
-                             [&](const AppEvent& e) { got = e.data().value("btn").toString(); });
-        row.dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", "bv"}}));
-        QCOMPARE(got, QStringLiteral("bv"));
-        AppInfo::setStage(nullptr);
+    void refTurnsNullWithItsDispatcher() {
+        EventDispatcher::Ref ref;
+        QCOMPARE(ref.get(), nullptr);
+        {
+            EventDispatcher stage;
+            ref = stage.ref();
+            QCOMPARE(ref.get(), &stage);
+        }
+        QCOMPARE(ref.get(), nullptr);
     }
 };
 

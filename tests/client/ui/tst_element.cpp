@@ -508,6 +508,18 @@ private slots:
         AppInfo::setStage(_stage);
     }
 
+    // An element is a dispatcher of its own: what it dispatches on itself stays off the stage.
+    void elementDispatchesOnItself() {
+        BasicUIElement row;
+        QString got;
+        _stage->addEventListener(AppEvent::PRESS_BTN, nullptr,
+                                 [&](const AppEvent&) { got = "stage"; });
+        row.addEventListener(AppEvent::PRESS_BTN, nullptr,
+                             [&](const AppEvent& e) { got = e.data().value("btn").toString(); });
+        row.dispatchEvent(AppEvent(AppEvent::PRESS_BTN, {{"btn", "bv"}}));
+        QCOMPARE(got, QStringLiteral("bv"));
+    }
+
     void clickConversion_data() {
         QTest::addColumn<double>("scale");
         QTest::addColumn<QPointF>("screen");
