@@ -70,6 +70,35 @@ MainPage::MainPage(QGraphicsItem* parent) : SimplePage(parent) {
     connect(_copyTimer, &Timer::timeout, this, &MainPage::manageCopies);
 }
 
+PageType MainPage::pageType() {
+    PageType type;
+    type.name = Const::PAGE_MAIN;
+    type.create = [] { return new MainPage; };
+    type.title = [](const QVariantMap& params) -> std::optional<QString> {
+        return headerTitle(params);
+    };
+    type.header = PageType::Header::Shown;
+    return type;
+}
+
+QString MainPage::headerTitle(const QVariantMap& params) {
+    const QString type = params.value(QStringLiteral("type")).toString();
+    if (!params.contains(QStringLiteral("type")) || type.isEmpty())
+        return AppInfo::word(NEW);
+    const QString sep = QStringLiteral(": ");
+    const QString text = params.value(QStringLiteral("text")).toString();
+    const QString name = params.value(QStringLiteral("name")).toString();
+    if (type == QString::number(TAG))
+        return AppInfo::word(TAG) + sep + text;
+    if (type == QString::number(SEARCH))
+        return AppInfo::word(SEARCH) + sep + text;
+    if (type == USER_Q)
+        return AppInfo::word(WORD_USER_Q) + sep + name;
+    if (type == USER_A)
+        return AppInfo::word(WORD_USER_A) + sep + name;
+    return PageType::wordOfKind(type);
+}
+
 QVariant MainPage::normalKind(const QVariant& kind) {
     if (kind.typeId() == QMetaType::QString) {
         bool ok = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PageType.h"
 #include "ui/SimplePage.h"
 
 #include <QJsonObject>
@@ -68,8 +69,17 @@ public:
     static constexpr int WORD_SECTION_COMMENT = 432;
     static constexpr int WORD_SECTION_VOTE = 433;
     static constexpr int WORD_SECTION_END = 434;
+    // The titles of one member's questions and answers (USER_Q, USER_A).
+    static constexpr int WORD_USER_Q = 107;
+    static constexpr int WORD_USER_A = 11;
 
     explicit MainPage(QGraphicsItem* parent = nullptr);
+
+    // The feed as the page manager opens it ("main"): it shows the header first.
+    static PageType pageType();
+    // The header title of the feed the CHANGE_PAGE record opens: the kind's word, with the
+    // tag's or search's `text` or the member's `name` after ": " where the kind has one.
+    static QString headerTitle(const QVariantMap& params);
 
     // Maps the CHANGE_PAGE record onto showOnMain: no `type` gives the new questions; a tag
     // feed searches by the tag's `id`, a search by `text`, a member's questions or answers by

@@ -5,7 +5,6 @@
 #include "PageRegistry.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
-#include "core/Json.h"
 #include "ui/SimplePage.h"
 
 PageManager::PageManager(Main* main, QGraphicsItem* contentLayer)
@@ -20,64 +19,6 @@ QList<SimplePage*> PageManager::historyPages() const {
     for (const Entry& e : _prevPages)
         pages << e.page.data();
     return pages;
-}
-
-bool PageManager::entersHistory(const QString& page) {
-    static const QStringList never = {Const::PAGE_ADD_DATA,     Const::PAGE_PRELOADER,
-                                      Const::PAGE_AUTH,         Const::PAGE_AUTH_SOC,
-                                      Const::PAGE_NEW_QUESTION, Const::PAGE_CONFIG};
-    return !never.contains(page);
-}
-
-QString PageManager::titleFor(const QString& page, const QVariantMap& params, bool* unchanged) {
-    *unchanged = false;
-    const QString type = params.value(QStringLiteral("type")).toString();
-    const bool hasType = params.contains(QStringLiteral("type")) && !type.isEmpty();
-    auto wordOf = [](const QString& kind) {
-        bool ok = false;
-        const int id = kind.toInt(&ok);
-        return ok ? AppInfo::word(id) : AppInfo::word(0);
-    };
-    const QString sep = QStringLiteral(": ");
-    if (page == Const::PAGE_CONFIG)
-        return AppInfo::word(393);
-    if (page == Const::PAGE_NEWS)
-        return AppInfo::word(1);
-    if (page == Const::PAGE_USER)
-        return AppInfo::word(238);
-    if (page == Const::PAGE_NEW_QUESTION)
-        return AppInfo::word(261);
-    if (page == Const::PAGE_QUESTION)
-        return AppInfo::word(179);
-    if (page == Const::PAGE_USERS_LIST) {
-        const int id =
-            int(Json::toInt(QJsonValue::fromVariant(params.value(QStringLiteral("id"))), -1));
-        if (id == AppInfo::myId())
-            return wordOf(type);
-        return wordOf(type) + sep + params.value(QStringLiteral("name")).toString();
-    }
-    if (page == Const::PAGE_TAG) {
-        if (!hasType)
-            return AppInfo::word(346);
-        if (type == QLatin1String("tag_on_id"))
-            return AppInfo::word(346) + sep + params.value(QStringLiteral("name")).toString();
-        return wordOf(type);
-    }
-    if (page == Const::PAGE_MAIN) {
-        if (!hasType)
-            return AppInfo::word(28);
-        if (type == QLatin1String("404"))
-            return AppInfo::word(404) + sep + params.value(QStringLiteral("text")).toString();
-        if (type == QLatin1String("255"))
-            return AppInfo::word(255) + sep + params.value(QStringLiteral("text")).toString();
-        if (type == QLatin1String("user_q_on_id"))
-            return AppInfo::word(107) + sep + params.value(QStringLiteral("name")).toString();
-        if (type == QLatin1String("user_a_on_id"))
-            return AppInfo::word(11) + sep + params.value(QStringLiteral("name")).toString();
-        return wordOf(type);
-    }
-    *unchanged = true;
-    return {};
 }
 
 void PageManager::pageManage(const QString& page, const QVariantMap& params) {
@@ -110,20 +51,20 @@ void PageManager::openPage(const QString& name, const QVariantMap& params) {
     if (previous)
         previous->setVisible(false);
 
-    SimplePage* page = PageRegistry::create(name);
-    bool unchanged = false;
-    const QString title = titleFor(name, params, &unchanged);
-    if (!unchanged)
-        _main->setHeaderTitle(title);
-    if (name == Const::PAGE_AUTH_SOC || name == Const::PAGE_ADD_DATA)
+    const PageType type = PageRegistry::type(name);
+    SimplePage* page = type.create();
+    const std::optional<QString> title = type.titleFor(params);
+    if (title)
+        _main->setHeaderTitle(*title);
+    if (type.header == PageType::Header::Hidden)
         _main->hideHeader();
-    else if (name == Const::PAGE_MAIN)
+    else if (type.header == PageType::Header::Shown)
         _main->showHeader();
     if (auto* empty = qobject_cast<EmptyPage*>(page))
-        empty->setTitle(unchanged ? QString() : title);
+        empty->setTitle(title.value_or(QString()));
     page->start(params);
 
-    if (entersHistory(name)) {
+    if (type.entersHistory) {
         const QString now = _main->headerTitle();
         if (_prevPages.isEmpty() || _prevPages.last().title != now) {
             _prevPages.append(Entry{page, now, AppInfo::hdrShow()});

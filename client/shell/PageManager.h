@@ -12,8 +12,8 @@ class Main;
 class QGraphicsItem;
 
 // Holds the one current page and the history the back key walks. Pages never create each
-// other: CHANGE_PAGE names the page, this makes it through the registry, titles the header,
-// starts the page and records it.
+// other: CHANGE_PAGE names the page, this makes it through the registry, titles the header
+// and shows or hides it as the page's type says, starts the page and records it.
 class PageManager : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +27,6 @@ public:
     QString currentName() const;
     int historySize() const { return _prevPages.size(); }
     QList<SimplePage*> historyPages() const;
-
-    // The header title a page opens with; `unchanged` is set when the page keeps it.
-    static QString titleFor(const QString& page, const QVariantMap& params, bool* unchanged);
-    static bool entersHistory(const QString& page);
 
 private:
     struct Entry {

@@ -2,34 +2,85 @@
 
 #include "EmptyPage.h"
 #include "Preloader.h"
+#include "core/AppInfo.h"
 #include "core/Const.h"
+#include "core/Json.h"
 #include "feed/MainPage.h"
 
 #include <QHash>
 
 namespace {
-QHash<QString, PageRegistry::Factory>& factories() {
-    static QHash<QString, PageRegistry::Factory> map = [] {
-        QHash<QString, PageRegistry::Factory> m;
-        m.insert(Const::PAGE_PRELOADER, [] { return new Preloader; });
-        m.insert(Const::PAGE_MAIN, [] { return new MainPage; });
+
+PageType standIn(const QString& name, PageType::TitleRule title = {},
+                 PageType::Header header = PageType::Header::Unchanged, bool entersHistory = true) {
+    PageType type;
+    type.name = name;
+    type.create = [name] { return new EmptyPage(name); };
+    type.title = std::move(title);
+    type.header = header;
+    type.entersHistory = entersHistory;
+    return type;
+}
+
+// The member lists (followed members, followers): the list's word, and the member's name
+// unless they are the member's own.
+std::optional<QString> usersListTitle(const QVariantMap& params) {
+    const QString kind = PageType::wordOfKind(params.value(QStringLiteral("type")));
+    const int id =
+        int(Json::toInt(QJsonValue::fromVariant(params.value(QStringLiteral("id"))), -1));
+    if (id == AppInfo::myId())
+        return kind;
+    return kind + QStringLiteral(": ") + params.value(QStringLiteral("name")).toString();
+}
+
+// The tag browser: all tags, one tag's list by its name, or a kind of list by its word.
+std::optional<QString> tagTitle(const QVariantMap& params) {
+    constexpr int allTags = 346;
+    const QString type = params.value(QStringLiteral("type")).toString();
+    if (!params.contains(QStringLiteral("type")) || type.isEmpty())
+        return AppInfo::word(allTags);
+    if (type == QLatin1String("tag_on_id"))
+        return AppInfo::word(allTags) + QStringLiteral(": ") +
+               params.value(QStringLiteral("name")).toString();
+    return PageType::wordOfKind(type);
+}
+
+QHash<QString, PageType>& types() {
+    static QHash<QString, PageType> map = [] {
+        QHash<QString, PageType> m;
+        auto add = [&m](const PageType& type) { m.insert(type.name, type); };
+        add(Preloader::pageType());
+        add(MainPage::pageType());
+        // Pages of subsystems not built yet, with what their own classes will carry.
+        using H = PageType::Header;
+        add(standIn(Const::PAGE_AUTH, {}, H::Unchanged, false));
+        add(standIn(Const::PAGE_AUTH_SOC, {}, H::Hidden, false));
+        add(standIn(Const::PAGE_ADD_DATA, {}, H::Hidden, false));
+        add(standIn(Const::PAGE_CONFIG, PageType::word(393), H::Unchanged, false));
+        add(standIn(Const::PAGE_NEW_QUESTION, PageType::word(261), H::Unchanged, false));
+        add(standIn(Const::PAGE_NEWS, PageType::word(1)));
+        add(standIn(Const::PAGE_USER, PageType::word(238)));
+        add(standIn(Const::PAGE_USERS_LIST, usersListTitle));
+        add(standIn(Const::PAGE_TAG, tagTitle));
+        add(standIn(Const::PAGE_QUESTION, PageType::word(179)));
         return m;
     }();
     return map;
 }
+
 } // namespace
 
-void PageRegistry::registerPage(const QString& name, Factory factory) {
-    factories().insert(name, std::move(factory));
+void PageRegistry::registerPage(const PageType& type) {
+    types().insert(type.name, type);
 }
 
 bool PageRegistry::has(const QString& name) {
-    return factories().contains(name);
+    return types().contains(name);
 }
 
-SimplePage* PageRegistry::create(const QString& name) {
-    const auto it = factories().constFind(name);
-    if (it != factories().constEnd())
-        return (*it)();
-    return new EmptyPage(name);
+PageType PageRegistry::type(const QString& name) {
+    const auto it = types().constFind(name);
+    if (it != types().constEnd())
+        return *it;
+    return standIn(name);
 }

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "ui/PageType.h"
+
 #include <QString>
-#include <functional>
 
-class SimplePage;
-
-// Makes pages by page name. Pages this build does not have yet open as an EmptyPage that
-// carries the name.
+// The pages the client can open, by page name: each page's type (factory, title rule, what
+// it does to the header, whether it enters the history). A page of a subsystem this build
+// does not have yet is a stand-in (EmptyPage) that carries the page's name and title, so
+// navigation and history work the same; a name nobody registered is one too, titled as it
+// was.
 class PageRegistry {
 public:
-    using Factory = std::function<SimplePage*()>;
-    static void registerPage(const QString& name, Factory factory);
+    // Adds `type` under its name, replacing one of the same name.
+    static void registerPage(const PageType& type);
     static bool has(const QString& name);
-    static SimplePage* create(const QString& name);
+    // The type of `name`; a stand-in that keeps the title for a name not registered.
+    static PageType type(const QString& name);
 };

@@ -37,6 +37,14 @@ Preloader::Preloader(QGraphicsItem* parent) : VectorPage(parent) {
     }
 }
 
+PageType Preloader::pageType() {
+    PageType type;
+    type.name = Const::PAGE_PRELOADER;
+    type.create = [] { return new Preloader; };
+    type.entersHistory = false;
+    return type;
+}
+
 void Preloader::init() {
     VectorPage::init();
     _progress->hideBg();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ArtPart.h"
+#include "ui/PageType.h"
 #include "ui/TapTarget.h"
 #include "ui/TextBox.h"
 #include "ui/VectorPage.h"
@@ -20,6 +21,10 @@ public:
     static constexpr double ADDRESS_WIDTH = 0.9;
 
     explicit Preloader(QGraphicsItem* parent = nullptr);
+
+    // The start screen ("pre") as the page manager opens it: it keeps the header's title
+    // and never enters the history.
+    static PageType pageType();
 
     // The drawing and its address text; null once the page has left the screen.
     ArtPart* drawing() const { return _art; }
