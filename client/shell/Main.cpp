@@ -1,11 +1,11 @@
 #include "Main.h"
-#include "ui/Layer.h"
 
 #include "DragStrip.h"
 #include "Header.h"
 #include "LogPanel.h"
 #include "MainView.h"
 #include "Menu.h"
+#include "MenuSlider.h"
 #include "NotificationManager.h"
 #include "PageManager.h"
 #include "Toast.h"
@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/WindowActivation.h"
 #include "ui/ImgLoader.h"
+#include "ui/Layer.h"
 #include "ui/SimplePage.h"
 #include "ui/SmilePage.h"
 #include "ui/SmileRegistry.h"
@@ -34,10 +35,8 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
-#include <QParallelAnimationGroup>
 #include <QPen>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QScreen>
 
 namespace {
@@ -61,35 +60,60 @@ const QList<int>& Main::firstWordIds() {
 }
 
 Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
-    // 1. One scene unit is one screen point, origin at the top left; the view has no
-    //    transform. (2: no cross-domain policy is needed by this platform.)
+    setUpWindow(windowSize);
+    qCInfo(lcVopramo) << "VPM start!";
+    setUpStage();
+    if (AppInfo::DEBUG)
+        createLogPanel();
+    createBackgroundAndDragStrip();
+    listenOnStage();
+    getDeviceInfo();
+    addContentLayer();
+    createNotificationManager();
+    createToast();
+    openStartScreen();
+    AppInfo::setMain(this);
+    startUnreadPoll();
+    sendFirst();
+    // The image chooser comes with the device-images subsystem.
+    // The poll's first round, at once: with no member linked yet it sends nothing.
+    tmrComplete();
+    _view->show();
+}
+
+void Main::setUpWindow(const QSize& windowSize) {
+    // One scene unit is one screen point, origin at the top left: the view has no transform.
+    // No cross-domain policy is needed on this platform.
     _scene = new QGraphicsScene(this);
     _view = new MainView(_scene);
     _view->resize(windowSize.isValid() ? windowSize : QSize(405, 720));
-    // 3. Touches reach items as touch events, and the primary touch as mouse events.
+    // Touches reach items as touch events, and the primary touch as mouse events.
     _view->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
-    // 4.
-    qCInfo(lcVopramo) << "VPM start!";
-    // 5.
+}
+
+void Main::setUpStage() {
     _stage = new Stage;
     _scene->addItem(_stage);
     AppInfo::setStage(_stage);
     forwardQueueReports();
-    // 6.
-    if (AppInfo::DEBUG) {
-        _log = new LogPanel;
-        _log->setParentItem(_stage);
-    }
-    // 7. The drag strip is invisible but still takes touches.
+}
+
+void Main::createLogPanel() {
+    _log = new LogPanel;
+    _log->setParentItem(_stage);
+}
+
+void Main::createBackgroundAndDragStrip() {
+    // The strip is invisible but still takes touches; it goes on the stage with the menu.
     _dragStrip = new DragStrip;
     _dragStrip->setZValue(4);
-    connect(_dragStrip, &DragStrip::dragMoved, this, &Main::dragMoved);
-    connect(_dragStrip, &DragStrip::dragEnded, this, &Main::dragEnded);
     _bg = new QGraphicsRectItem(_stage);
     _bg->setBrush(Qt::white);
     _bg->setPen(Qt::NoPen);
     _bg->setZValue(0);
-    // 8.
+}
+
+void Main::listenOnStage() {
     connect(_view, &MainView::resized, this, &Main::resizer);
     _stage->addEventListener(AppEvent::PRESS_BTN, this,
                              [this](const AppEvent& e) { btnManager(e); });
@@ -109,48 +133,51 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _stage->addEventListener(AppEvent::EXIT, this, [this](const AppEvent& e) { deactivate(e); });
     _stage->addEventListener(AppEvent::TOAST, this, [this](const AppEvent& e) { remoteToast(e); });
     _view->keyHandler = [this](QKeyEvent* e) { return keyManage(e); };
-    // 9.
-    getDeviceInfo();
-    // 10.
+}
+
+void Main::addContentLayer() {
     _content = new Layer;
     _content->setZValue(1);
     _content->setParentItem(_stage);
+}
+
+void Main::createNotificationManager() {
     _notices = new NotificationManager(this);
     // A tapped notice brings the window forward before the menu opens in it.
     connect(_notices, &NotificationManager::activationRequested, this,
             [this](const QString& token) {
                 WindowActivation::bringForward(_view->windowHandle(), token);
             });
-    // 11.
+}
+
+void Main::createToast() {
     _toast = new Toast;
     _toast->setParentItem(_stage);
     _toast->setScale(DeviceInfo::scaleFactor);
-    // 12.
+}
+
+void Main::openStartScreen() {
     _pages = new PageManager(this, _content);
     pageManage(Const::PAGE_PRELOADER);
-    // 13.
-    AppInfo::setMain(this);
-    // 14.
-    QVariantMap params;
-    QVariantList trans;
-    for (int id : firstWordIds())
-        trans << id;
-    params.insert(QStringLiteral("trans"), trans);
+}
+
+void Main::startUnreadPoll() {
     _poll = new Timer(this);
     _poll->setInterval(POLL_INTERVAL);
     connect(_poll, &Timer::timeout, this, &Main::tmrComplete);
     _poll->start();
-    params.insert(QStringLiteral("imei"), DeviceInfo::imei);
-    params.insert(QStringLiteral("email"), DeviceInfo::email);
-    // 15.
+}
+
+void Main::sendFirst() {
+    QVariantList trans;
+    for (int id : firstWordIds())
+        trans << id;
+    const QVariantMap params{{QStringLiteral("trans"), trans},
+                             {QStringLiteral("imei"), DeviceInfo::imei},
+                             {QStringLiteral("email"), DeviceInfo::email}};
     toLog(QStringLiteral("IMEI\n") + Api::maskForLog(QStringLiteral("imei"), DeviceInfo::imei));
-    // 16.
     Api::send(
         Api::METHOD_FIRST, params, [this](const QJsonObject& r) { funcFirst(r); }, this);
-    // 17. The image chooser comes with the device-images subsystem.
-    // 18.
-    tmrComplete();
-    _view->show();
 }
 
 Main::~Main() {
@@ -208,74 +235,97 @@ void Main::resizer() {
 void Main::funcFirst(const QJsonObject& reply) {
     const QJsonObject user = Json::toObject(reply.value(QStringLiteral("user")));
     const int id = int(Json::toInt(user.value(QStringLiteral("id")), 0));
-    // 1.
     toLog(QStringLiteral("MyID ") + QString::number(id));
-    // 2. A missing or malformed language keeps the one in force.
-    const QJsonValue langValue =
+    takeLanguage(reply, user, id);
+    storeFirstReply(reply, user);
+    loadSmilePictures(AppInfo::allSmile());
+    // Words first: the header and the menu show dictionary texts as soon as they exist.
+    storeWords(Json::toObject(reply.value(QStringLiteral("trans"))));
+    createHeader();
+    createMenu();
+    _dragStrip->setParentItem(_stage);
+    resizer();
+    showHeader();
+    openFirstPage(user, id);
+    emit firstHandled();
+}
+
+void Main::takeLanguage(const QJsonObject& reply, const QJsonObject& user, int id) {
+    // A device linked to no member has the reply's language; a missing or malformed one
+    // keeps the language in force.
+    const QJsonValue lang =
         id == 0 ? reply.value(QStringLiteral("lang")) : user.value(QStringLiteral("lang"));
-    if (langValue.isString() && !langValue.toString().isEmpty())
-        AppInfo::setLang(langValue.toString());
-    // 3.
+    if (lang.isString() && !lang.toString().isEmpty())
+        AppInfo::setLang(lang.toString());
+}
+
+void Main::storeFirstReply(const QJsonObject& reply, const QJsonObject& user) {
     AppInfo::setUser(user);
     AppInfo::setCnst(Json::toObject(reply.value(QStringLiteral("const"))));
     AppInfo::setSoc(Json::toObject(reply.value(QStringLiteral("soc"))));
-    const QJsonArray smiles = Json::toArray(reply.value(QStringLiteral("smile")));
-    AppInfo::setAllSmile(smiles);
-    // 4. Smile pictures load in the background; nothing waits for them.
+    AppInfo::setAllSmile(Json::toArray(reply.value(QStringLiteral("smile"))));
+}
+
+void Main::loadSmilePictures(const QJsonArray& smiles) {
+    // In the background, one after another; nothing waits for them.
     QStringList urls;
     for (const QJsonValue& s : smiles) {
         const QString path = Json::toText(Json::toObject(s).value(QStringLiteral("path")));
         urls << AppInfo::SITE_URL + path;
     }
-    if (!urls.isEmpty()) {
-        delete _smiles;
-        _smiles = new ImgLoader(this);
-        _smiles->onLoad([](const QList<QGraphicsObject*>& parts) {
-            // The records get their pictures in the same order; the parts were only carriers.
-            QList<QPixmap> pictures;
-            for (QGraphicsObject* part : parts) {
-                const auto children = part->childItems();
-                auto* bitmap = children.isEmpty()
-                                   ? nullptr
-                                   : qgraphicsitem_cast<QGraphicsPixmapItem*>(children.first());
-                pictures << (bitmap ? bitmap->pixmap() : QPixmap());
-                delete part;
-            }
-            SmileRegistry::setPictures(pictures);
-            if (EventDispatcher* stage = AppInfo::stage())
-                stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
-        });
-        _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
-    }
-    // 5. Words first: the header and the menu show dictionary texts as soon as they exist.
-    const QJsonObject trans = Json::toObject(reply.value(QStringLiteral("trans")));
+    if (urls.isEmpty())
+        return;
+    delete _smiles;
+    _smiles = new ImgLoader(this);
+    _smiles->onLoad([](const QList<QGraphicsObject*>& parts) {
+        // The records get their pictures in the same order; the parts were only carriers.
+        QList<QPixmap> pictures;
+        for (QGraphicsObject* part : parts) {
+            const auto children = part->childItems();
+            auto* bitmap = children.isEmpty()
+                               ? nullptr
+                               : qgraphicsitem_cast<QGraphicsPixmapItem*>(children.first());
+            pictures << (bitmap ? bitmap->pixmap() : QPixmap());
+            delete part;
+        }
+        SmileRegistry::setPictures(pictures);
+        if (EventDispatcher* stage = AppInfo::stage())
+            stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
+    });
+    _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
+}
+
+void Main::storeWords(const QJsonObject& trans) {
     for (auto it = trans.constBegin(); it != trans.constEnd(); ++it) {
         bool ok = false;
         const int wordId = it.key().toInt(&ok);
         if (ok && it.value().isObject())
             AppInfo::newWord(wordId, it.value().toObject());
     }
-    // 6.
-    if (!_hdr) {
-        _hdr = new Header;
-        _hdr->setZValue(2);
-        _hdr->setParentItem(_stage);
-        _hdr->setTitle(_headerTitle);
-        AppInfo::setHdr(_hdr);
-    }
-    // 7.
-    if (!_menu) {
-        _menu = new Menu;
-        _menu->setZValue(3);
-        _menu->setParentItem(_stage);
-        _menu->setX(-_menu->width());
-    }
-    // 8.
-    _dragStrip->setParentItem(_stage);
-    // 9. 10.
-    resizer();
-    showHeader();
-    // 11.
+}
+
+void Main::createHeader() {
+    if (_hdr)
+        return;
+    _hdr = new Header;
+    _hdr->setZValue(2);
+    _hdr->setParentItem(_stage);
+    _hdr->setTitle(_headerTitle);
+    AppInfo::setHdr(_hdr);
+}
+
+void Main::createMenu() {
+    if (_menu)
+        return;
+    // Fully off-screen to the left until it slides in.
+    _menu = new Menu;
+    _menu->setZValue(3);
+    _menu->setParentItem(_stage);
+    _menu->setX(-_menu->width());
+    _menuSlider = new MenuSlider(_menu, _content, _hdr, _dragStrip, this);
+}
+
+void Main::openFirstPage(const QJsonObject& user, int id) {
     if (id == 0) {
         toLog(QStringLiteral("12"));
         _firstRoute = Const::PAGE_AUTH_SOC;
@@ -293,7 +343,6 @@ void Main::funcFirst(const QJsonObject& reply) {
         }
     }
     pageManage(_firstRoute);
-    emit firstHandled();
 }
 
 void Main::toLog(const QString& text) {
@@ -332,7 +381,7 @@ void Main::btnManager(const AppEvent& e) {
             _menu->changeLang();
         _pages->clearHistoryOfPages();
     } else if (btn == Const::BTN_MENU) {
-        if (_menuOpen)
+        if (menuOpen())
             hideMenu(true);
         else
             showMenu(true);
@@ -360,14 +409,14 @@ bool Main::keyManage(QKeyEvent* event) {
     const QRectF kb = QGuiApplication::inputMethod()->keyboardRectangle();
     toLog(QStringLiteral("keyManage\ncode") + QString::number(event->key()) +
           QStringLiteral("\nmenu ") +
-          (_menuOpen ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('\n') +
+          (menuOpen() ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('\n') +
           _pages->currentName() + QLatin1Char('\n') +
           QStringLiteral("%1,%2 %3x%4").arg(kb.x()).arg(kb.y()).arg(kb.width()).arg(kb.height()));
     const bool back = isBackKey(event);
     SimplePage* page = _pages->currentPage();
     if (back && page && page->backButton())
         return true;
-    if (back && _menuOpen) {
+    if (back && menuOpen()) {
         hideMenu(true);
         return true;
     }
@@ -412,80 +461,19 @@ QString Main::headerTitle() const {
     return _hdr ? _hdr->title() : _headerTitle;
 }
 
-void Main::moveMenu(double menuX, double shellX, int ms, bool moveStrip) {
-    QList<QGraphicsObject*> shell = {_content, _hdr};
-    if (_menuAnim) {
-        _menuAnim->stop();
-        delete _menuAnim;
-    }
-    if (ms <= 0) {
-        _menu->setX(menuX);
-        for (QGraphicsObject* o : shell)
-            if (o)
-                o->setX(shellX);
-        if (moveStrip)
-            _dragStrip->setX(shellX);
-        return;
-    }
-    auto* group = new QParallelAnimationGroup(this);
-    _menuAnim = group;
-    auto add = [&](QObject* target, double to) {
-        auto* a = new QPropertyAnimation(target, "x");
-        a->setDuration(ms);
-        a->setEndValue(to);
-        group->addAnimation(a);
-    };
-    add(_menu, menuX);
-    for (QGraphicsObject* o : shell)
-        if (o)
-            add(o, shellX);
-    if (moveStrip)
-        _dragStrip->setX(shellX);
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+bool Main::menuOpen() const {
+    return _menuSlider && _menuSlider->isOpen();
 }
 
-void Main::dragMoved(double fingerX) {
-    if (!_menu)
-        return;
-    if (!_dragStarted) {
-        _dragStarted = true;
-        _dragWasOpen = _menuOpen;
-    }
-    const double w = _menu->width();
-    const double x = qBound(0.0, fingerX, w);
-    _dragStrip->setX(x);
-    if (x < w)
-        moveMenu(x - w, x, 100, false);
-    else
-        moveMenu(0, w, 100, false);
-}
-
-void Main::dragEnded() {
-    if (!_menu || !_dragStarted)
-        return;
-    _dragStarted = false;
-    const double x = _dragStrip->x();
-    const double threshold = DeviceInfo::screenWidth / (_dragWasOpen ? 1.5 : 3.0);
-    if (x > threshold)
-        showMenu(true);
-    else
-        hideMenu(true);
-}
-
+// Before the start-up reply there is no menu to move.
 void Main::showMenu(bool animated) {
-    if (!_menu)
-        return;
-    moveMenu(0, _menu->width(), animated ? 500 : 0);
-    _menuOpen = true;
+    if (_menuSlider)
+        _menuSlider->open(animated);
 }
 
 void Main::hideMenu(bool animated) {
-    if (!_menu)
-        return;
-    moveMenu(-_menu->width(), 0, animated ? 500 : 0);
-    _menuOpen = false;
-    // Keys (and the soft keyboard) must not keep going to a field that is off the screen.
-    _menu->dropFocus();
+    if (_menuSlider)
+        _menuSlider->close(animated);
 }
 
 void Main::openCloseMenu(const AppEvent& e) {

@@ -2,18 +2,19 @@
 
 #include "core/RootHandle.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 
 class AppEvent;
-class QAbstractAnimation;
 class DragStrip;
 class Header;
 class LogPanel;
 class MainView;
 class Menu;
+class MenuSlider;
 class NotificationManager;
 class PageManager;
 class QGraphicsObject;
@@ -51,7 +52,7 @@ public:
     NotificationManager* notifications() const { return _notices; }
     QGraphicsObject* contentLayer() const { return _content; }
     DragStrip* dragStrip() const { return _dragStrip; }
-    bool menuOpen() const { return _menuOpen; }
+    bool menuOpen() const;
     // The route funcFirst took: "auth_soc", "add_data" or "main"; empty until then.
     QString firstRoute() const { return _firstRoute; }
 
@@ -81,8 +82,29 @@ signals:
     void firstHandled();
 
 private:
+    // Construction, in order.
+    void setUpWindow(const QSize& windowSize);
+    void setUpStage();
     void forwardQueueReports();
+    void createLogPanel();
+    void createBackgroundAndDragStrip();
+    void listenOnStage();
     void getDeviceInfo();
+    void addContentLayer();
+    void createNotificationManager();
+    void createToast();
+    void openStartScreen();
+    void startUnreadPoll();
+    void sendFirst();
+    // Handling of the start-up reply, in order.
+    void takeLanguage(const QJsonObject& reply, const QJsonObject& user, int id);
+    void storeFirstReply(const QJsonObject& reply, const QJsonObject& user);
+    void loadSmilePictures(const QJsonArray& smiles);
+    void storeWords(const QJsonObject& trans);
+    void createHeader();
+    void createMenu();
+    void openFirstPage(const QJsonObject& user, int id);
+
     void changePage(const AppEvent& e);
     void btnManager(const AppEvent& e);
     void resetQuery(const AppEvent& e);
@@ -90,9 +112,6 @@ private:
     void updateMenu(const AppEvent& e);
     void remoteToast(const AppEvent& e);
     void deactivate(const AppEvent& e);
-    void moveMenu(double menuX, double shellX, int ms, bool moveStrip = true);
-    void dragMoved(double x);
-    void dragEnded();
 
     QGraphicsScene* _scene = nullptr;
     MainView* _view = nullptr;
@@ -100,8 +119,6 @@ private:
     QGraphicsRectItem* _bg = nullptr;
     QGraphicsObject* _content = nullptr;
     DragStrip* _dragStrip = nullptr;
-    bool _dragWasOpen = false;
-    bool _dragStarted = false;
     Header* _hdr = nullptr;
     Menu* _menu = nullptr;
     Toast* _toast = nullptr;
@@ -110,8 +127,7 @@ private:
     ImgLoader* _smiles = nullptr;
     NotificationManager* _notices = nullptr;
     Timer* _poll = nullptr;
-    bool _menuOpen = false;
-    QPointer<QAbstractAnimation> _menuAnim;
+    MenuSlider* _menuSlider = nullptr;
     QPointer<QObject> _smilePage; // a SmilePage
     QString _headerTitle;
     QString _firstRoute;
