@@ -18,6 +18,8 @@ class ServiceDispatcher;
 //   GET mobile/api_1.2.5.php   every service method, chosen by the `method` parameter
 //   GET img/...                pictures from DATA/img
 //   GET crossdomain.xml        a policy that allows every domain
+// Every connection comes in through GuardedTcpServer, which holds it to SiteOptions::limits
+// (timeouts, sizes, connections per address) before the HTTP server sees a byte of it.
 //
 // Tests construct it in-process; main.cpp wraps it for the command line. Several instances
 // may live in one process (each has its own database connection). The seeding code draws

@@ -145,7 +145,7 @@ void TestHostile::hostileParameters() {
             text = value;
     }
     if (!inDevice) {
-        for (const char* name : {"trans", "email", "from", "id"})
+        for (const char* name : {"trans", "email", "from", "id", "search"})
             params << qMakePair(QString::fromLatin1(name), value);
     }
 
