@@ -19,6 +19,7 @@
 // Usage: bench_feed [openings=30] [speed=4000 screen points/s] [fps=120]
 #include "BenchStats.h"
 #include "FakeService.h"
+#include "SignedInClient.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "api/Api.h"
@@ -111,8 +112,8 @@ public:
 };
 
 struct Bench {
-    FakeService service;
-    std::unique_ptr<Main> main;
+    SignedInClient client;
+    Main* main = nullptr;
     QElapsedTimer clock;
     qint64 replyLeft = 0;
 
@@ -171,39 +172,18 @@ int main(int argc, char** argv) {
     const double speed = argc > 2 ? std::max(1.0, atof(argv[2])) : 4000;
     const double fps = argc > 3 ? std::max(1.0, atof(argv[3])) : 120;
 
-    resetClientState();
     Fonts::install();
     Bench b;
     b.clock.start();
-    if (!b.service.listen()) {
-        std::fprintf(stderr, "no loopback port\n");
-        return 1;
-    }
-    AppInfo::SITE_URL = b.service.baseUrl();
-    QJsonObject trans;
-    for (int id : Main::firstWordIds())
-        trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
-    const QByteArray first = QJsonDocument(QJsonObject{
-                                               {"method", "first"},
-                                               {"user", QJsonObject{{"id", 1},
-                                                                    {"email", "a@b"},
-                                                                    {"sex", 1},
-                                                                    {"bd", "1990-01-01"},
-                                                                    {"lang", "en"}}},
-                                               {"trans", trans},
-                                           })
-                                 .toJson(QJsonDocument::Compact);
     std::vector<QByteArray> avatars;
     for (int i = 0; i < 20; ++i)
         avatars.push_back(avatarPng(i));
-    b.service.setScript([&](const FakeService::Request& r) {
+    b.client.setScript([&](const FakeService::Request& r) {
         if (r.path.contains(QStringLiteral("/ava/"))) {
             const int n = r.path.section('/', -1).section('.', 0, 0).toInt();
             return FakeService::Reaction{FakeService::Action::Respond,
                                          avatars[size_t(qBound(0, n, 19))], "image/png"};
         }
-        if (r.method() == QLatin1String("first"))
-            return FakeService::json(first);
         if (r.method() == QLatin1String("get_q")) {
             const int from = r.value(QStringLiteral("from")).toInt();
             QJsonArray list;
@@ -217,7 +197,12 @@ int main(int argc, char** argv) {
         return FakeService::json(FakeService::echo(r));
     });
 
-    b.main = std::make_unique<Main>(QSize(720, 1280));
+    if (!b.client.open(QSize(720, 1280),
+                       SignedInClient::withWordIds(SignedInClient::linkedFirst()))) {
+        std::fprintf(stderr, "no loopback port\n");
+        return 1;
+    }
+    b.main = b.client.main();
     if (!b.waitFor([&] { return b.feed() && !b.feed()->isLoading(); })) {
         std::fprintf(stderr, "the feed did not load\n");
         return 1;
@@ -354,6 +339,6 @@ int main(int argc, char** argv) {
                     size.width(), size.height(), int(b.feed()->entries().size()), ms, rendered);
         b.idle(100);
     }
-    b.main.reset();
+    b.client.stop();
     return 0;
 }

@@ -106,21 +106,6 @@ private slots:
         _site.stop();
     }
 
-    // Not a check: with VOPRAMO_SHOTS=dir, writes the member's answers and unread-comment
-    // feeds there for a person to look at.
-    void answerFeedShots() {
-        const QString dir = qEnvironmentVariable("VOPRAMO_SHOTS");
-        if (dir.isEmpty())
-            QSKIP("set VOPRAMO_SHOTS to a folder to get the pictures");
-        for (int kind : {402, 431}) {
-            AppInfo::stage()->dispatchEvent(
-                AppEvent(AppEvent::CHANGE_PAGE, {{"page", "main"}, {"type", kind}}));
-            waitLoaded();
-            QTest::qWait(1500); // avatars and smile pictures
-            _main->view()->grab().save(dir + QStringLiteral("/feed_%1.png").arg(kind));
-        }
-    }
-
     void pagesAndRefreshes() {
         QCOMPARE(feed()->entries().size(), MainPage::Q_ON_PAGE);
         QVERIFY(ctrl()->isAttached());

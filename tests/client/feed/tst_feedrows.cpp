@@ -1,6 +1,7 @@
 // Feed rows: reading question records, the answer cut, the layout rules of both rows, their
 // copies per orientation, the avatar's arrival and records that are broken in every way.
 #include "FakeService.h"
+#include "Fixtures.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "core/AppEvent.h"
@@ -36,17 +37,13 @@ QJsonObject record(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
+// A question record as the site sends it (the first of a recorded feed) with the test's
+// title, its author without a picture.
 QJsonObject question(const QString& title) {
-    return QJsonObject{{"id", 7},
-                       {"user", 3},
-                       {"title", title},
-                       {"name", "Анна"},
-                       {"surname", "Петрова"},
-                       {"dt", "12.03.2024"},
-                       {"sql_dt", "2024-03-12 10:00:00"},
-                       {"view", 120},
-                       {"cnt_answer", 4},
-                       {"ava", ""}};
+    QJsonObject r = Fixtures::reply("get_q_new").value("questions")[0].toObject();
+    r.insert("title", title);
+    r.insert("ava", "");
+    return r;
 }
 
 QString words(int count, const QString& glue = QStringLiteral(" ")) {
@@ -246,12 +243,13 @@ private slots:
             const char* row = wa ? "answer row" : "question row";
             QTest::addRow("%s, small counts", row)
                 << wa << 720.0 << qint64(3) << qint64(1) << "Анна Петрова" << int(AllWhole);
+            // Beside the site's date and time, the name gives way first.
             QTest::addRow("%s, 1,234,567 views, 123,456 answers", row)
                 << wa << 720.0 << qint64(1234567) << qint64(123456) << "Анна Петрова"
-                << int(AllWhole);
+                << int(CountsAndDateWhole);
             QTest::addRow("%s, 7 digits each, 540 wide", row)
                 << wa << 540.0 << qint64(9999999) << qint64(9999999) << "Анна Петрова"
-                << int(CountsAndDateWhole);
+                << int(DateWhole);
             QTest::addRow("%s, 19 digits each, long name", row)
                 << wa << 540.0 << qint64(9223372036854775807) << qint64(9223372036854775807)
                 << QString(80, QChar(u'Ж')) << int(DateWhole);
@@ -304,7 +302,7 @@ private slots:
             }
             if (expected == AllWhole)
                 QCOMPARE(footer->text("txt_name")->toPlainText(), name);
-            QCOMPARE(footer->text("txt_dt")->toPlainText(), QStringLiteral("12.03.2024"));
+            QCOMPARE(footer->text("txt_dt")->toPlainText(), r["dt"].toString());
         }
     }
 

@@ -1,4 +1,6 @@
 #include "FakeService.h"
+#include "Fixtures.h"
+#include "SignedInClient.h"
 #include "TestEnv.h"
 #include "TestInput.h"
 #include "TestPictures.h"
@@ -33,16 +35,15 @@
 
 namespace {
 
+// A question record in the shape the site sends (the first of a recorded feed), with the
+// scenario's id, author, title and time, and no picture unless a test gives one.
 QJsonObject rec(int id, int user = 5, int aid = 0) {
-    QJsonObject r{{"id", id},
-                  {"user", user},
-                  {"title", QStringLiteral("Question %1").arg(id)},
-                  {"name", "Ann"},
-                  {"surname", "Lee"},
-                  {"dt", "01.02.2024"},
-                  {"sql_dt", QStringLiteral("2024-02-01 10:%1:00").arg(id % 60, 2, 10, QChar('0'))},
-                  {"view", 3},
-                  {"cnt_answer", 1}};
+    QJsonObject r = Fixtures::reply("get_q_new").value("questions")[0].toObject();
+    r.insert("id", id);
+    r.insert("user", user);
+    r.insert("title", QStringLiteral("Question %1").arg(id));
+    r.insert("sql_dt", QStringLiteral("2024-02-01 10:%1:00").arg(id % 60, 2, 10, QChar('0')));
+    r.insert("ava", "");
     if (aid)
         r.insert("aid", aid);
     return r;
@@ -84,8 +85,9 @@ QByteArray page(const QJsonValue& questions) {
 class TestMainPage : public QObject {
     Q_OBJECT
 
+    SignedInClient _client;
+    Main* _main = nullptr;
     FakeService* _fake = nullptr;
-    std::unique_ptr<Main> _main;
     QHash<QString, QList<QByteArray>> _replies;
     QList<QVariantMap> _navigations;
     bool _holdPictures = false;
@@ -128,10 +130,10 @@ class TestMainPage : public QObject {
     void tap(const QPointF& scenePos) { sendTap(_main->scene(), scenePos); }
     // A signed-in client in a window of `size`, on its first feed.
     void startClient(const QSize& size) {
-        _main.reset();
-        _main = std::make_unique<Main>(size);
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QVERIFY(_client.start(size, SignedInClient::withWordIds(SignedInClient::linkedFirst())));
+        _main = _client.main();
+        _fake = _client.service();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
         QVERIFY(feed());
         settle();
         AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
@@ -150,33 +152,16 @@ private slots:
         Fonts::install();
     }
     void init() {
-        resetClientState();
         _replies.clear();
         _navigations.clear();
         _holdPictures = false;
-        _fake = new FakeService(this);
-        QVERIFY(_fake->listen());
-        AppInfo::SITE_URL = _fake->baseUrl();
-        QJsonObject trans;
-        for (int id : Main::firstWordIds())
-            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
-        for (int id : {90, 390, 391, 392, 432, 433, 434})
-            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
-        const QByteArray first = body(
-            "first",
-            {{"user",
-              QJsonObject{
-                  {"id", 3}, {"email", "a@b"}, {"sex", 1}, {"bd", "1990-01-01"}, {"lang", "en"}}},
-             {"trans", trans}});
-        _fake->setScript([this, first](const FakeService::Request& r) {
+        _client.setScript([this](const FakeService::Request& r) {
             if (r.path.contains("/ava/")) {
                 if (_holdPictures)
                     return FakeService::hold();
                 return FakeService::Reaction{FakeService::Action::Respond,
                                              pngBytes(100, 100, Qt::red), "image/png"};
             }
-            if (r.method() == "first")
-                return FakeService::json(first);
             if (!_replies.value(r.method()).isEmpty())
                 return FakeService::json(_replies[r.method()].takeFirst());
             return FakeService::json(FakeService::echo(r));
@@ -184,8 +169,8 @@ private slots:
         startClient(QSize(360, 640));
     }
     void cleanup() {
-        _main.reset();
-        delete _fake;
+        _client.stop();
+        _main = nullptr;
     }
 
     void navigationRecordToRequest_data() {

@@ -1,4 +1,5 @@
 #include "FakeService.h"
+#include "SignedInClient.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "api/Api.h"
@@ -28,11 +29,9 @@
 
 namespace {
 
+// The demo member's record as the site sends it: a complete profile.
 QJsonObject completeUser() {
-    return QJsonObject{{"id", 5},       {"lang", "en"},       {"email", "a@b.c"},
-                       {"sex", 1},      {"bd", "1990-04-01"}, {"rating", -3},
-                       {"name", "Ann"}, {"surname", "Lee"},   {"ava", "img/ava/5.png"},
-                       {"soc", "vk"}};
+    return SignedInClient::linkedFirst().value("user").toObject();
 }
 
 } // namespace
@@ -40,16 +39,22 @@ QJsonObject completeUser() {
 class TestMain : public QObject {
     Q_OBJECT
 
+    SignedInClient _client;
+    Main* _main = nullptr;
     FakeService* _fake = nullptr;
-    std::unique_ptr<Main> _main;
+    // The start-up reply; empty: the script answers `first` too.
     QByteArray _firstReply;
 
-    void start(const QSize& size = QSize(360, 640)) { _main = std::make_unique<Main>(size); }
+    void start(const QSize& size = QSize(360, 640)) {
+        QVERIFY(_client.open(size, _firstReply));
+        _main = _client.main();
+        _fake = _client.service();
+    }
     // Lets the queue send `first` and the fake answer it.
     void deliverFirst() {
-        Clock::advance(Api::TICK);
-        QTRY_VERIFY(!_fake->requestsFor("first").isEmpty());
-        QTRY_VERIFY(!_main->firstRoute().isEmpty());
+        QVERIFY(_client.waitFirstHandled());
+        QCOMPARE(_fake->requestsFor("first").size(), 1);
+        QVERIFY(!_main->firstRoute().isEmpty());
     }
 
 private slots:
@@ -59,15 +64,9 @@ private slots:
     }
 
     void init() {
-        resetClientState();
-        DeviceInfo::imei.clear();
-        _fake = new FakeService(this);
-        QVERIFY(_fake->listen());
-        AppInfo::SITE_URL = _fake->baseUrl();
         _firstReply.clear();
-        _fake->setScript([this](const FakeService::Request& r) {
-            if (r.method() == "first" && !_firstReply.isEmpty())
-                return FakeService::json(_firstReply);
+        _client.setDebug(false);
+        _client.setScript([](const FakeService::Request& r) {
             if (r.path.startsWith("/img/"))
                 return FakeService::Reaction{FakeService::Action::Respond, pngBytes(8, 8, Qt::red),
                                              "image/png"};
@@ -76,9 +75,8 @@ private slots:
     }
 
     void cleanup() {
-        _main.reset();
-        delete _fake;
-        _fake = nullptr;
+        _client.stop();
+        _main = nullptr;
     }
 
     void routes_data() {
@@ -86,44 +84,41 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<bool>("header");
-        QJsonObject anon{{"id", 0}, {"lang", "de"}};
+        // A device linked to no member takes the reply's language, not its record's.
+        QJsonObject anon = SignedInClient::newDeviceFirst().value("user").toObject();
+        anon["lang"] = "de";
         QTest::newRow("no member") << anon << "auth_soc"
                                    << "es" << false;
         QJsonObject noMail = completeUser();
         noMail["email"] = "";
         // Profile completion opens with the header hidden.
         QTest::newRow("no email") << noMail << "add_data"
-                                  << "en" << false;
+                                  << "ru" << false;
         QJsonObject noSex = completeUser();
         noSex["sex"] = "0";
         QTest::newRow("sex as text 0") << noSex << "add_data"
-                                       << "en" << false;
+                                       << "ru" << false;
         QJsonObject noBd = completeUser();
         noBd["bd"] = "0000-00-00";
         QTest::newRow("no birth date") << noBd << "add_data"
-                                       << "en" << false;
+                                       << "ru" << false;
         QTest::newRow("complete") << completeUser() << "main"
-                                  << "en" << true;
+                                  << "ru" << true;
         QJsonObject idText = completeUser();
         idText["id"] = "5";
         QTest::newRow("id as text") << idText << "main"
-                                    << "en" << true;
+                                    << "ru" << true;
     }
     void routes() {
         QFETCH(QJsonObject, user);
         QFETCH(QString, route);
         QFETCH(QString, lang);
         QFETCH(bool, header);
-        AppInfo::DEBUG = true;
-        _firstReply =
-            QJsonDocument(QJsonObject{
-                              {"method", "first"},
-                              {"user", user},
-                              {"lang", "es"},
-                              {"trans", QJsonObject{{"28", QJsonObject{{"en", "New questions"},
-                                                                       {"es", "Nuevas"}}}}},
-                          })
-                .toJson();
+        _client.setDebug(true);
+        QJsonObject first = SignedInClient::linkedFirst();
+        first["user"] = user;
+        first["lang"] = "es";
+        _firstReply = QJsonDocument(first).toJson();
         start();
         deliverFirst();
         QCOMPARE(_main->firstRoute(), route);
@@ -138,73 +133,70 @@ private slots:
         QCOMPARE(log.contains("\n13"), member);
         QCOMPARE(log.contains("\n14"), route == "main");
         if (route == "main")
-            QCOMPARE(_main->headerTitle(), QStringLiteral("New questions"));
+            QCOMPARE(_main->headerTitle(),
+                     first["trans"].toObject()["28"].toObject()[lang].toString()); // new questions
     }
 
     void firstStoresReply() {
-        _firstReply =
-            QJsonDocument(
-                QJsonObject{
-                    {"method", "first"},
-                    {"user", completeUser()},
-                    {"lang", "ru"},
-                    {"const", QJsonObject{{"RATING_NQ", 10}}},
-                    {"soc", QJsonObject{{"vk", "http://x/login/vk?token=t"}}},
-                    {"smile",
-                     QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "img/smiles/1.png"}},
-                                QJsonObject{{"symbol", ":("}, {"path", "img/smiles/2.png"}}}},
-                    {"trans", QJsonObject{{"9", QJsonObject{{"en", "Exit"}}},
-                                          {"junk", QJsonObject{{"en", "x"}}},
-                                          {"10", "not a record"}}},
-                })
-                .toJson();
-        // Hold the first picture to see that the second is asked for only after it.
-        _fake->setScript([this](const FakeService::Request& r) {
-            if (r.method() == "first")
-                return FakeService::json(_firstReply);
-            if (r.path == "/img/smiles/1.png")
+        QJsonObject first = SignedInClient::linkedFirst();
+        // Entries that are no word: skipped.
+        QJsonObject trans = first["trans"].toObject();
+        const int words = int(trans.size());
+        trans.insert("junk", QJsonObject{{"en", "x"}});
+        trans.insert("10", "not a record");
+        first["trans"] = trans;
+        _firstReply = QJsonDocument(first).toJson();
+        const QJsonArray smiles = first["smile"].toArray();
+        QVERIFY(smiles.size() >= 3);
+        const QString firstPath = "/" + smiles.at(0).toObject()["path"].toString();
+        // The pictures load one after another: hold the first and note any other asked for
+        // while it is held.
+        int smileRequests = 0;
+        bool askedWhileHeld = false;
+        _client.setScript([&](const FakeService::Request& r) {
+            if (!r.path.startsWith("/img/smiles/"))
+                return FakeService::json(FakeService::echo(r));
+            if (++smileRequests == 1 && r.path == firstPath)
                 return FakeService::hold();
+            askedWhileHeld = askedWhileHeld || _fake->heldCount() > 0;
             return FakeService::Reaction{FakeService::Action::Respond, pngBytes(8, 8, Qt::blue),
                                          "image/png"};
         });
         start();
         deliverFirst();
-        QCOMPARE(AppInfo::myId(), 5);
-        QCOMPARE(AppInfo::user().value("surname").toString(), QStringLiteral("Lee"));
-        QCOMPARE(AppInfo::cnst().value("RATING_NQ").toInt(), 10);
-        QCOMPARE(AppInfo::soc().value("vk").toString(),
-                 QStringLiteral("http://x/login/vk?token=t"));
-        QCOMPARE(AppInfo::allSmile().size(), 2);
-        QCOMPARE(AppInfo::word(9), QStringLiteral("Exit"));
-        QCOMPARE(AppInfo::dictionarySize(), 1);
+        const QJsonObject user = first["user"].toObject();
+        QCOMPARE(AppInfo::myId(), user["id"].toInt());
+        QCOMPARE(AppInfo::user().value("surname"), user["surname"]);
+        QCOMPARE(AppInfo::cnst(), first["const"].toObject());
+        QCOMPARE(AppInfo::soc(), first["soc"].toObject());
+        QCOMPARE(AppInfo::allSmile(), smiles);
+        QCOMPARE(AppInfo::word(9), trans["9"].toObject()[AppInfo::lang()].toString());
+        QCOMPARE(AppInfo::dictionarySize(), words);
         QTRY_COMPARE(_fake->heldCount(), 1);
-        QTest::qWait(100);
-        auto picturePaths = [this] {
-            QStringList paths;
-            for (const auto& r : _fake->requests())
-                if (r.path.startsWith("/img/smiles/"))
-                    paths << r.path;
-            return paths;
-        };
-        QCOMPARE(picturePaths(), QStringList{"/img/smiles/1.png"});
         QVERIFY(!SmileRegistry::arrived());
         QVERIFY(SmileRegistry::smileMC().isEmpty());
         _fake->releaseHeld(pngBytes(8, 8, Qt::red), "image/png");
         QTRY_VERIFY(SmileRegistry::arrived());
-        QCOMPARE(picturePaths(), (QStringList{"/img/smiles/1.png", "/img/smiles/2.png"}));
+        QCOMPARE(smileRequests, smiles.size());
+        QVERIFY(!askedWhileHeld);
+        // One picture for each run of records with the same path, in record order.
+        int runs = 0;
+        for (int i = 0; i < smiles.size(); ++i)
+            runs +=
+                i == 0 || smiles.at(i).toObject()["path"] != smiles.at(i - 1).toObject()["path"];
         const QList<QGraphicsObject*> mc = SmileRegistry::smileMC();
-        QCOMPARE(mc.size(), 2);
+        QCOMPARE(mc.size(), runs);
         auto colourOf = [](QGraphicsObject* part) {
             auto* bmp = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().value(0));
             return bmp ? bmp->pixmap().toImage().pixelColor(0, 0) : QColor();
         };
         QCOMPARE(colourOf(mc.at(0)), QColor(Qt::red));
-        QCOMPARE(colourOf(mc.at(1)), QColor(Qt::blue));
+        for (int i = 1; i < mc.size(); ++i)
+            QCOMPARE(colourOf(mc.at(i)), QColor(Qt::blue));
         qDeleteAll(mc);
     }
 
     void firstRequest() {
-        DeviceInfo::imei.clear();
         start();
         Clock::advance(Api::TICK);
         QTRY_COMPARE(_fake->requestsFor("first").size(), 1);
@@ -221,9 +213,11 @@ private slots:
         QCOMPARE(r.value("my_id"), QStringLiteral("0"));
         QCOMPARE(r.value("lang"), QStringLiteral("ru"));
         QCOMPARE(r.value("mobile"), QStringLiteral("1"));
-        // With no member linked the poll sends nothing.
+        // With no member linked the poll queues nothing: the queue is idle right after it.
+        QVERIFY(_client.waitFirstHandled());
+        QTRY_COMPARE(Api::instance()->queueLength(), 0);
         Clock::advance(Main::POLL_INTERVAL);
-        QTest::qWait(50);
+        QCOMPARE(Api::instance()->queueLength(), 0);
         QVERIFY(_fake->requestsFor("unread_notice").isEmpty());
     }
 
@@ -248,7 +242,7 @@ private slots:
     }
 
     void firstTimesOut() {
-        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        _client.setScript([](const FakeService::Request&) { return FakeService::hold(); });
         start();
         Clock::advance(Api::TICK);
         QTRY_COMPARE(_fake->heldCount(), 1);
@@ -275,7 +269,7 @@ private slots:
 
     // The queue reports through signals; the shell hands each on to the stage as it comes.
     void queueReportsReachTheStage() {
-        _fake->setScript([](const FakeService::Request&) { return FakeService::hold(); });
+        _client.setScript([](const FakeService::Request&) { return FakeService::hold(); });
         start();
         QStringList sent;
         QStringList heard;
@@ -322,7 +316,7 @@ private slots:
     }
 
     void logNeverShowsTheDeviceId() {
-        AppInfo::DEBUG = true;
+        _client.setDebug(true);
         start();
         Clock::advance(Api::TICK);
         QTRY_VERIFY(!_fake->requestsFor("first").isEmpty());

@@ -1,6 +1,7 @@
 #include "DBusSession.h"
 #include "FakeNotificationServer.h"
 #include "FakeService.h"
+#include "SignedInClient.h"
 #include "TestEnv.h"
 #include "api/Api.h"
 #include "core/AppEvent.h"
@@ -30,27 +31,20 @@ class TestNotices : public QObject {
     Q_OBJECT
 
     DBusSession _bus;
+    SignedInClient _client;
+    Main* _main = nullptr;
     FakeService* _fake = nullptr;
-    std::unique_ptr<Main> _main;
     FakeNotificationServer* _server = nullptr;
 
     void startSignedIn(const QStringList& caps) {
-        resetClientState();
         _server = new FakeNotificationServer(caps, this);
         QVERIFY(_server->start(_bus.address()));
-        _fake = new FakeService(this);
-        QVERIFY(_fake->listen());
-        AppInfo::SITE_URL = _fake->baseUrl();
-        _fake->setScript([](const FakeService::Request& r) {
-            if (r.method() == "first")
-                return FakeService::json(
-                    R"({"method":"first","user":{"id":3,"email":"a@b","sex":2,"bd":"1991-01-01","lang":"en"},
-                    "trans":{"440":{"en":"New <b>answers</b> & more"},"441":{"en":"Tap to see them"}}})");
-            return FakeService::json(FakeService::echo(r));
-        });
-        _main = std::make_unique<Main>(QSize(360, 640));
-        Clock::advance(Api::TICK);
-        QTRY_VERIFY(!_main->firstRoute().isEmpty());
+        _client.setScript({});
+        QVERIFY(_client.start());
+        _main = _client.main();
+        _fake = _client.service();
+        // A ticker with markup in it, to see what each kind of server gets.
+        AppInfo::newWord(440, QJsonObject{{AppInfo::lang(), "New <b>answers</b> & more"}});
     }
     void counts(const QByteArray& reply) {
         _main->setUnreadNotice(QJsonDocument::fromJson(reply).object());
@@ -74,8 +68,8 @@ private slots:
     }
 
     void cleanup() {
-        _main.reset();
-        delete _fake;
+        _client.stop();
+        _main = nullptr;
         delete _server;
         _server = nullptr;
         QTest::qWait(50);
@@ -90,7 +84,7 @@ private slots:
         QCOMPARE(_main->menu()->unreadAnswer(), 2);
         const auto& p = _server->posted.first();
         QCOMPARE(p.summary, QStringLiteral("VOPRAMO"));
-        QCOMPARE(p.body, QStringLiteral("Tap to see them"));
+        QCOMPARE(p.body, AppInfo::word(441));
         QCOMPARE(p.hints.value("category").toString(), QStringLiteral("im.received"));
         QVERIFY(p.actions.contains("default"));
         // It stays until we withdraw it.
@@ -182,7 +176,7 @@ private slots:
         QCOMPARE(_server->posted.first().hints.value("x-vopramo-ticker").toString(),
                  QStringLiteral("New <b>answers</b> & more"));
         // The body is text: a markup server gets it escaped.
-        AppInfo::newWord(441, QJsonObject{{"en", "<i>x</i> & y"}});
+        AppInfo::newWord(441, QJsonObject{{AppInfo::lang(), "<i>x</i> & y"}});
         counts(R"({"cnt_answer":0})");
         counts(R"({"cnt_answer":5})");
         QTRY_COMPARE(_server->posted.size(), 2);
@@ -191,7 +185,7 @@ private slots:
 
     void pollAndMenuRefresh() {
         startSignedIn({"actions"});
-        _fake->setScript([](const FakeService::Request& r) {
+        _client.setScript([](const FakeService::Request& r) {
             if (r.method() == "unread_notice")
                 return FakeService::json(
                     R"({"method":"unread_notice","cnt_answer":"4","cnt_comment":1})");
@@ -222,7 +216,7 @@ private slots:
         QCOMPARE(methods(), (QStringList{"unread_notice", "get_rating"}));
         QTRY_COMPARE(Json::toInt(AppInfo::user().value("rating")), -12);
         QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(),
-                 QStringLiteral("нет перевода - 24: -12"));
+                 AppInfo::word(24) + QStringLiteral(": -12"));
     }
 
     void exitWithdrawsEverything() {

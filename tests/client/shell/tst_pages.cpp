@@ -1,4 +1,5 @@
 #include "FakeService.h"
+#include "SignedInClient.h"
 #include "TestEnv.h"
 #include "TestInput.h"
 #include "api/Api.h"
@@ -37,45 +38,31 @@
 class TestPages : public QObject {
     Q_OBJECT
 
+    SignedInClient _client;
+    Main* _main = nullptr;
     FakeService* _fake = nullptr;
-    std::unique_ptr<Main> _main;
 
-    // A client that has had its start-up reply for member `userId` (0: no member linked), in
-    // a window of `window` screen points.
-    void startSignedIn(int userId = 3, const QSize& window = QSize(360, 640)) {
-        resetClientState();
-        _fake = new FakeService(this);
-        QVERIFY(_fake->listen());
-        AppInfo::SITE_URL = _fake->baseUrl();
-        QJsonObject trans;
-        for (int id : Main::firstWordIds())
-            trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
-        const QByteArray first =
-            QJsonDocument(QJsonObject{{"method", "first"},
-                                      {"user", QJsonObject{{"id", userId},
-                                                           {"email", "a@b"},
-                                                           {"sex", 1},
-                                                           {"bd", "1990-01-01"},
-                                                           {"lang", "en"}}},
-                                      {"trans", trans}})
-                .toJson();
-        _fake->setScript([first](const FakeService::Request& r) {
-            if (r.method() == "first")
-                return FakeService::json(first);
+    // A client that has had its start-up reply, of the demo member's device or (`member`
+    // false) of a device no member is linked to, in a window of `window` screen points. Its
+    // texts read as their word ids.
+    void startSignedIn(bool member = true, const QSize& window = QSize(360, 640)) {
+        _client.setScript([](const FakeService::Request& r) {
             // Feeds answer at once (an empty feed); everything else waits, so a test can
             // let it time out.
             if (r.method() == "get_q" || r.method() == "get_new_q" || !r.path.endsWith(".php"))
                 return FakeService::json(FakeService::echo(r));
             return FakeService::hold();
         });
-        _main = std::make_unique<Main>(window);
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(),
-                     userId ? Const::PAGE_MAIN : Const::PAGE_AUTH_SOC);
+        const QJsonObject first =
+            member ? SignedInClient::linkedFirst() : SignedInClient::newDeviceFirst();
+        QVERIFY(_client.start(window, SignedInClient::withWordIds(first)));
+        _main = _client.main();
+        _fake = _client.service();
+        QCOMPARE(_main->pages()->currentName(), member ? Const::PAGE_MAIN : Const::PAGE_AUTH_SOC);
     }
-    void restart(int userId, const QSize& window) {
+    void restart(bool member, const QSize& window) {
         cleanup();
-        startSignedIn(userId, window);
+        startSignedIn(member, window);
     }
     static QPointF centreOf(ArtPart* part) {
         return part->mapToScene(part->contentRect()).boundingRect().center();
@@ -132,9 +119,8 @@ private slots:
     }
     void init() { startSignedIn(); }
     void cleanup() {
-        _main.reset();
-        delete _fake;
-        _fake = nullptr;
+        _client.stop();
+        _main = nullptr;
     }
 
     void sameKindTwiceKeepsOneEntry() {
@@ -233,7 +219,9 @@ private slots:
             << "main" << QVariantMap{{"type", "user_a_on_id"}, {"name", "Al"}} << "w11: Al";
         QTest::newRow("other kind") << "main" << QVariantMap{{"type", 401}} << "w401";
         QTest::newRow("own list") << "users_list"
-                                  << QVariantMap{{"id", 3}, {"type", 104}, {"name", "Me"}}
+                                  << QVariantMap{{"id", SignedInClient::memberId()},
+                                                 {"type", 104},
+                                                 {"name", "Me"}}
                                   << "w104";
         QTest::newRow("other list")
             << "users_list" << QVariantMap{{"id", 8}, {"type", 105}, {"name", "Bo"}} << "w105: Bo";
@@ -263,7 +251,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("settings") << "config" << QVariantMap{} << "w393";
         QTest::newRow("own followers")
-            << "users_list" << QVariantMap{{"id", 3}, {"type", 105}, {"name", "Me"}} << "w105";
+            << "users_list"
+            << QVariantMap{{"id", SignedInClient::memberId()}, {"type", 105}, {"name", "Me"}}
+            << "w105";
         QTest::newRow("a member's list, marked-up name")
             << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
             << "w104: <b>Bo</b> &amp;";
@@ -471,29 +461,6 @@ private slots:
         QCOMPARE(_main->dragStrip()->x(), openAfter ? w : 0.0);
     }
 
-    // Not a check: with VOPRAMO_SHOTS=dir, writes the open menu in both orientations there
-    // for a person to look at.
-    void menuShots() {
-        const QString dir = qEnvironmentVariable("VOPRAMO_SHOTS");
-        if (dir.isEmpty())
-            QSKIP("set VOPRAMO_SHOTS to a folder to get the pictures");
-        _main->menu()->setUnreadAnswer(3);
-        _main->showMenu(false);
-        QTest::qWait(50);
-        _main->view()->grab().save(dir + "/menu_portrait.png");
-        // The search field with more text than it can show, the caret at its end.
-        _main->view()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
-        viewTap(_main->view(), centreOf(menu()->cont()->part("txt_bg")));
-        QTest::keyClicks(_main->view(), "how do I keep a long search on one line in the field");
-        _main->view()->grab().save(dir + "/menu_search_long.png");
-        _main->view()->resize(640, 360);
-        QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
-        _main->showMenu(false);
-        QTest::qWait(50);
-        _main->view()->grab().save(dir + "/menu_landscape.png");
-    }
-
     void menuEntries_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("unread");
@@ -598,7 +565,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, entry);
         QFETCH(int, type);
-        restart(user, window);
+        restart(user != 0, window);
         QList<QVariantMap> opened;
         AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, nullptr,
                                            [&](const AppEvent& e) { opened << e.data(); });

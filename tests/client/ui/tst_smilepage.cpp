@@ -269,27 +269,6 @@ private slots:
         QCOMPARE(closedAgain.size(), 1);
         QCOMPARE(_tf->toPlainText(), QString("keep"));
     }
-
-    void rendersThePicker_data() {
-        QTest::addColumn<bool>("waiting");
-        QTest::newRow("grid") << false;
-        QTest::newRow("waiting") << true;
-    }
-    // Not a pixel comparison: a look at the picker for the developer (VOPRAMO_SHOTS=dir).
-    void rendersThePicker() {
-        QFETCH(bool, waiting);
-        if (!qEnvironmentVariableIsSet("VOPRAMO_SHOTS"))
-            QSKIP("set VOPRAMO_SHOTS to a folder to look at the picker");
-        giveSmiles(distinctPaths(23), !waiting);
-        open();
-        QImage image(360, 640, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        _scene->render(&painter, QRectF(0, 0, 360, 640), QRectF(0, 0, 360, 640));
-        painter.end();
-        image.save(qEnvironmentVariable("VOPRAMO_SHOTS") +
-                   (waiting ? "/picker_waiting.png" : "/picker.png"));
-    }
 };
 
 QTEST_MAIN(TestSmilePage)
