@@ -173,6 +173,46 @@ private slots:
         _main = nullptr;
     }
 
+    // What the site sends for each kind, as recorded from it: every record becomes a row of
+    // its kind, in order; the answer feed's sections stand under their headings.
+    void recordedPages_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("new questions") << "get_q_new" << int(MainPage::NEW);
+        QTest::newRow("polls") << "get_q_polls" << int(MainPage::OPROS);
+        QTest::newRow("my answers") << "get_q_my_answers" << int(MainPage::MY_A);
+        QTest::newRow("unread comments") << "get_q_unread_comments" << int(MainPage::MY_A_UNREAD);
+        QTest::newRow("search without hits") << "get_q_search_nothing" << int(MainPage::SEARCH);
+    }
+    void recordedPages() {
+        QFETCH(QString, fixture);
+        QFETCH(int, kind);
+        const QJsonObject reply = Fixtures::reply(fixture);
+        QList<int> expected;
+        auto add = [&](const QString& field) {
+            for (const QJsonValue& q : reply.value(field).toArray())
+                expected << q.toObject().value("id").toInt();
+        };
+        if (kind == MainPage::MY_A_UNREAD) {
+            for (const char* section : {"best", "comment", "vote"}) {
+                if (reply.contains(section)) {
+                    expected << -1; // the heading
+                    add(section);
+                }
+            }
+            QVERIFY2(!expected.isEmpty(), "the recorded feed has no sections");
+            expected << -1;
+        }
+        add("questions");
+        open({{"type", kind}, {"text", "x"}}, Fixtures::replyBody(fixture));
+        QCOMPARE(ids(), expected);
+        QCOMPARE(feed()->emptyNotice() != nullptr, expected.isEmpty());
+        for (BasicUIElement* e : feed()->entries()) {
+            if (qobject_cast<FeedRow*>(e))
+                QCOMPARE(qobject_cast<QuestionItemWA*>(e) != nullptr, MainPage::isAnswerKind(kind));
+        }
+    }
+
     void navigationRecordToRequest_data() {
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("type");

@@ -1,6 +1,7 @@
 #include "DBusSession.h"
 #include "FakeNotificationServer.h"
 #include "FakeService.h"
+#include "Fixtures.h"
 #include "SignedInClient.h"
 #include "TestEnv.h"
 #include "api/Api.h"
@@ -217,6 +218,38 @@ private slots:
         QTRY_COMPARE(Json::toInt(AppInfo::user().value("rating")), -12);
         QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(),
                  AppInfo::word(24) + QStringLiteral(": -12"));
+    }
+
+    // The site's own answers, as recorded: the counts reach the badges and post the notice,
+    // the rating reaches the member record and the menu.
+    void recordedCountsAndRating() {
+        startSignedIn({"actions"});
+        _client.setScript([](const FakeService::Request& r) {
+            if (r.method() == "unread_notice" || r.method() == "get_rating")
+                return FakeService::json(Fixtures::replyBody(r.method()));
+            return FakeService::json(FakeService::echo(r));
+        });
+        QVERIFY(pumpQueue([] { return Api::instance()->queueLength() == 0; }));
+        const QJsonObject counts = Fixtures::reply("unread_notice");
+        const QJsonObject rating = Fixtures::reply("get_rating");
+        QVERIFY(Json::toInt(counts.value("cnt_answer")) + Json::toInt(counts.value("cnt_comment")) >
+                0);
+        // The start-up reply brings a rating already; this one must come from get_rating.
+        QJsonObject user = AppInfo::user();
+        user.insert("rating", Json::toInt(rating.value("cnt")) + 1);
+        AppInfo::setUser(user);
+        _fake->clear();
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::UPDATE_MENU));
+        QVERIFY(pumpQueue([&] {
+            return _fake->requestsFor("get_rating").size() == 1 &&
+                   Api::instance()->queueLength() == 0;
+        }));
+        QCOMPARE(Json::toInt(AppInfo::user().value("rating")), Json::toInt(rating.value("cnt")));
+        QCOMPARE(_main->menu()->unreadAnswer(), Json::toInt(counts.value("cnt_answer")));
+        QCOMPARE(_main->menu()->unreadComment(), Json::toInt(counts.value("cnt_comment")));
+        QTRY_COMPARE(_server->shown.size(), 1);
+        QCOMPARE(_main->menu()->cont()->text("btn_rate/txt")->toPlainText(),
+                 AppInfo::word(24) + ": " + Json::toText(rating.value("cnt")));
     }
 
     void exitWithdrawsEverything() {
