@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
-# builds everything in build/. Runs as root, or through sudo otherwise.
+# builds everything in build/. Runs as root, or through sudo otherwise. VOPRAMO_CMAKE_ARGS
+# adds options to the configure step (the test script turns warnings into errors with it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,7 @@ PACKAGES=(
   libgl-dev
   fonts-open-sans fonts-droid-fallback
   xvfb xauth dbus dbus-daemon
+  clang-format
 )
 
 missing=()
@@ -29,5 +31,6 @@ fi
 
 JOBS=$(nproc)
 if [ "$JOBS" -gt 8 ]; then JOBS=8; fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck disable=SC2086 # the options are words of their own
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VOPRAMO_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$JOBS"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up and builds the project, then runs the whole test suite through CTest.
+# Sets up and builds the project with warnings as errors, checks the formatting, then runs
+# the whole test suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+VOPRAMO_CMAKE_ARGS="-DVOPRAMO_WERROR=ON ${VOPRAMO_CMAKE_ARGS:-}" bash scripts/setup.sh
+bash scripts/check-format.sh
 JOBS=$(nproc)
 if [ "$JOBS" -gt 8 ]; then JOBS=8; fi
 cd build
