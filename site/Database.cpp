@@ -186,6 +186,16 @@ const QStringList schemaStep2 = {
     QStringLiteral("CREATE INDEX photos_answer ON photos(answer_id, position)"),
 };
 
+// Step 3: the question thread's writes rely on the database, not on checks in memory, to
+// keep one best answer per question (a doubled or concurrent choice cannot make two), and
+// uploads wait for the question or answer that takes them.
+const QStringList schemaStep3 = {
+    QStringLiteral("CREATE UNIQUE INDEX answers_one_best ON answers(question_id)"
+                   " WHERE is_best = 1"),
+    QStringLiteral("CREATE INDEX photos_pending ON photos(created)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -247,7 +257,7 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

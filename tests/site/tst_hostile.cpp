@@ -124,7 +124,8 @@ void TestHostile::hostileParameters_data() {
     };
     // The value goes either into the device id, or into every other parameter while the
     // device is the demo member's, so that the member-side code reads it too.
-    for (const char* method : {"first", "get_rating", "unread_notice"}) {
+    for (const char* method : {"first", "get_rating", "unread_notice", "get_one_q", "new_answer",
+                               "vote", "chose_best_answer"}) {
         for (const auto& [tag, value] : values) {
             for (const bool inDevice : {true, false}) {
                 QTest::newRow(qPrintable(
@@ -145,7 +146,8 @@ void TestHostile::hostileParameters() {
             text = value;
     }
     if (!inDevice) {
-        for (const char* name : {"trans", "email", "from", "id"})
+        for (const char* name : {"trans", "email", "from", "id", "text", "question_id",
+                                 "comment_id", "opros", "upload1", "cid", "qid", "value", "uid"})
             params << qMakePair(QString::fromLatin1(name), value);
     }
 

@@ -1,0 +1,76 @@
+#include "SiteRoutes.h"
+
+#include "QuestionThread.h"
+#include "QuestionWebPage.h"
+#include "ServiceContext.h"
+#include "ServiceDispatcher.h"
+#include "WebPage.h"
+#include "methods/ChoseBestAnswerMethod.h"
+#include "methods/FirstMethod.h"
+#include "methods/GetNewQuestionsMethod.h"
+#include "methods/GetOneQuestionMethod.h"
+#include "methods/GetQuestionsMethod.h"
+#include "methods/GetRatingMethod.h"
+#include "methods/NewAnswerMethod.h"
+#include "methods/UnreadNoticeMethod.h"
+#include "methods/VoteMethod.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+
+namespace {
+
+// A question id as it stands in an address: digits only, no sign, no leading zero.
+qint64 idFromPath(const QString& text) {
+    if (text.isEmpty() || text.size() > 18 || text.front() == u'0')
+        return 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    return text.toLongLong();
+}
+
+} // namespace
+
+SiteRoutes::SiteRoutes(ServiceContext& context) : _context(context) {}
+
+void SiteRoutes::addMethods(ServiceDispatcher& dispatcher) {
+    dispatcher.add(std::make_unique<FirstMethod>());
+    dispatcher.add(std::make_unique<UnreadNoticeMethod>());
+    dispatcher.add(std::make_unique<GetRatingMethod>());
+    dispatcher.add(std::make_unique<GetQuestionsMethod>());
+    dispatcher.add(std::make_unique<GetNewQuestionsMethod>());
+    dispatcher.add(std::make_unique<GetOneQuestionMethod>());
+    dispatcher.add(std::make_unique<NewAnswerMethod>());
+    dispatcher.add(std::make_unique<VoteMethod>());
+    dispatcher.add(std::make_unique<ChoseBestAnswerMethod>());
+}
+
+QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QString& fallback) {
+    // The first language of Accept-Language that the community speaks; its Ukrainian is "ua".
+    const QByteArray accepted = request.value(QByteArrayLiteral("Accept-Language")).left(256);
+    for (const QByteArray& part : accepted.split(',')) {
+        const QByteArray code = part.trimmed().left(2).toLower();
+        if (code == "uk")
+            return QStringLiteral("ua");
+        if (code == "ru" || code == "en" || code == "es" || code == "de")
+            return QString::fromLatin1(code);
+    }
+    return fallback;
+}
+
+void SiteRoutes::addTo(QHttpServer& http) {
+    http.route(QStringLiteral("/q/<arg>"), QHttpServerRequest::Method::Get,
+               [this](const QString& idText, const QHttpServerRequest& request) {
+                   const QString lang = pageLanguage(request, _context.options().defaultLang);
+                   const qint64 id = idFromPath(idText);
+                   const QJsonObject reply =
+                       QuestionThread(_context.database()).reply(id, 0, _context.questionUrl(id));
+                   if (reply.isEmpty())
+                       return WebPage::error(404, QStringLiteral("Not found"), lang);
+                   return WebPage::response(
+                       QuestionWebPage::html(reply, _context.dictionary(), lang));
+               });
+}

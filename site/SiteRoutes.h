@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QHttpServer;
+class QHttpServerRequest;
+class ServiceContext;
+class ServiceDispatcher;
+
+// The addresses of the site beside the service and the pictures: the questions' web pages.
+// SiteServer adds them to its HTTP server; they live as long as the context they work on.
+class SiteRoutes {
+public:
+    explicit SiteRoutes(ServiceContext& context);
+
+    void addTo(QHttpServer& http);
+    // Every service method, one per file under methods/.
+    static void addMethods(ServiceDispatcher& dispatcher);
+
+    // The language a browser asks for, when the dictionary has it; else the site's default.
+    static QString pageLanguage(const QHttpServerRequest& request, const QString& fallback);
+
+private:
+    ServiceContext& _context;
+};
