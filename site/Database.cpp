@@ -196,6 +196,14 @@ const QStringList schemaStep3 = {
                    " WHERE question_id IS NULL AND answer_id IS NULL"),
 };
 
+// Step 4: uploads remember, by a hash, the address they came from, so one address can hold
+// only so many uploads that no question or answer has taken yet.
+const QStringList schemaStep4 = {
+    QStringLiteral("ALTER TABLE photos ADD COLUMN uploaded_from TEXT"),
+    QStringLiteral("CREATE INDEX photos_pending_from ON photos(uploaded_from)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -257,7 +265,7 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

@@ -1,5 +1,6 @@
 #include "SiteRoutes.h"
 
+#include "Photos.h"
 #include "QuestionThread.h"
 #include "QuestionWebPage.h"
 #include "ServiceContext.h"
@@ -62,6 +63,20 @@ QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QStrin
 }
 
 void SiteRoutes::addTo(QHttpServer& http) {
+    // The client posts a picture file's bytes and reads `id` from URL-encoded pairs.
+    http.route(
+        QStringLiteral("/mobile/upload\\.php"), QHttpServerRequest::Method::Post,
+        [this](const QHttpServerRequest& request) {
+            const Photos::Upload upload = Photos(_context.database(), _context.imageDir())
+                                              .store(request.body(), request.remoteAddress());
+            const QByteArray body = upload.id > 0
+                                        ? "id=" + QByteArray::number(upload.id)
+                                        : "error=" + QUrl::toPercentEncoding(upload.error);
+            QHttpServerResponse response(QByteArrayLiteral("text/plain; charset=utf-8"), body,
+                                         QHttpServerResponse::StatusCode(upload.status));
+            response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+            return response;
+        });
     http.route(QStringLiteral("/q/<arg>"), QHttpServerRequest::Method::Get,
                [this](const QString& idText, const QHttpServerRequest& request) {
                    const QString lang = pageLanguage(request, _context.options().defaultLang);

@@ -7,7 +7,8 @@ class QHttpServerRequest;
 class ServiceContext;
 class ServiceDispatcher;
 
-// The addresses of the site beside the service and the pictures: the questions' web pages.
+// The addresses of the site beside the service and the pictures: photo upload and the
+// questions' web pages.
 // SiteServer adds them to its HTTP server; they live as long as the context they work on.
 class SiteRoutes {
 public:

@@ -19,6 +19,7 @@ class SiteRoutes;
 //   GET mobile/api_1.2.5.php   every service method, chosen by the `method` parameter
 //   GET img/...                pictures from DATA/img
 //   GET crossdomain.xml        a policy that allows every domain
+//   POST mobile/upload.php     a photo's bytes; answers id=N (Photos)
 //   GET q/ID                   the web page of a question (SiteRoutes has the site's pages)
 //
 // Tests construct it in-process; main.cpp wraps it for the command line. Several instances

@@ -47,6 +47,30 @@ inline HttpResult httpGet(const QUrl& url) {
     return result;
 }
 
+// A POST of the body with the content type given; the answer as httpGet gives it.
+inline HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                           const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(GUARD_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.answered = reply->isFinished() && status.isValid();
+    result.status = status.toInt();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.body = reply->readAll();
+    reply->abort();
+    delete reply;
+    return result;
+}
+
 // The form-encoded query of the service: every byte outside the unreserved set is %XX,
 // "+" included, as a careful client sends it.
 inline QByteArray formEncode(const Params& params) {
