@@ -10,7 +10,11 @@
 //   back up: a frame is the position change as the scroll controller reports it, the page's
 //   handlers (thumb, pull check, copy keeping) and the view painting into its offscreen
 //   backing store;
-// - the memory the process holds (VmRSS) with 500 and with 1000 rows loaded.
+// - the memory the process holds (VmRSS) with 500 and with 1000 rows loaded;
+// - a glide as the scroll controller's physics run it on the real clock after a flick at
+//   `speed`: its distance, its length, and the spacing of its frames;
+// - resizing the window in the same orientation with 1000 rows loaded (720x1280 to 540x960
+//   and back): the resize until every row is laid out at the new width.
 //
 // Usage: bench_feed [openings=30] [speed=4000 screen points/s] [fps=120]
 #include "BenchStats.h"
@@ -302,6 +306,54 @@ int main(int argc, char** argv) {
     std::printf("memory (VmRSS): %.0f MB with the first page, %.0f MB with 500 rows (%.2f MB a "
                 "row), %.0f MB with 1000 rows (%.2f MB a row); %d of 1000 rows hold both copies\n",
                 rssBase, rss500, rss500 / 500, rss1000, rss1000 / 1000, withCopies);
+
+    // A flick from the top of the list, the glide on the real clock.
+    {
+        ScrollController* c = b.feed()->scrollController();
+        c->scrollToTop();
+        b.idle(100);
+        std::vector<double> gaps;
+        QElapsedTimer t;
+        qint64 lastFrame = -1;
+        QObject::connect(c, &ScrollController::positionChanged, c, [&] {
+            const qint64 now = t.nsecsElapsed();
+            if (lastFrame >= 0)
+                gaps.push_back((now - lastFrame) / 1e6);
+            lastFrame = now;
+        });
+        const double from = c->position().y();
+        t.start();
+        c->fling(QPointF(0, speed));
+        while (c->isMoving() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double took = t.nsecsElapsed() / 1e9;
+        QObject::disconnect(c, &ScrollController::positionChanged, c, nullptr);
+        const double screen = c->viewportSize().height();
+        std::printf("glide after a flick at %.0f points/s: %.0f points (%.2f viewports of %.0f), "
+                    "%.2f s, %zu frames %.1f ms apart (median; p99 %.1f, max %.1f)\n",
+                    speed, c->position().y() - from, (c->position().y() - from) / screen, screen,
+                    took, gaps.size() + 1, percentile(gaps, 0.5), percentile(gaps, 0.99),
+                    percentile(gaps, 1.0));
+    }
+
+    // Resizes of the window in the same orientation.
+    for (const QSize& size : {QSize(540, 960), QSize(720, 1280)}) {
+        QElapsedTimer t;
+        t.start();
+        b.main->view()->resize(size);
+        if (!b.waitFor([&] { return DeviceInfo::screenWidth == size.width(); })) {
+            std::fprintf(stderr, "the window did not resize\n");
+            return 1;
+        }
+        const double ms = t.nsecsElapsed() / 1e6;
+        int rendered = 0;
+        for (BasicUIElement* e : b.feed()->entries())
+            rendered += e->hasBitmaps() ? 1 : 0;
+        std::printf("window resized to %dx%d with %d rows: %.1f ms to every row laid out at the "
+                    "new width (%d rendered, the rest measured)\n",
+                    size.width(), size.height(), int(b.feed()->entries().size()), ms, rendered);
+        b.idle(100);
+    }
     b.main.reset();
     return 0;
 }

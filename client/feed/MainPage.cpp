@@ -51,7 +51,7 @@ MainPage::MainPage(QGraphicsItem* parent) : SimplePage(parent) {
     setElementType(NEW);
     _bg = new QGraphicsRectItem(this);
     _bg->setPen(Qt::NoPen);
-    _bg->setBrush(QColor(0xEEEEEE));
+    _bg->setBrush(QColor::fromRgb(GROUND));
 
     // Made here rather than at the first showing, so that a reply can never find them
     // missing; they stay hidden until a reply says what to show.
@@ -282,22 +282,33 @@ void MainPage::layoutList() {
     // Both hints lie outside the range: they show only while the list is pulled past an end.
     const QRectF range(0, topH + SAFE, DeviceInfo::screenWidth, H - topH - botH);
 
-    _scroll->detach();
     if (edge > V) {
-        _scroll->attach(_cont, _mask, QRectF(), range);
-        const double top = range.top();
-        const double bottom = std::max(top, range.bottom() - V);
-        double y = _lastScrollPos.y();
-        if (y > H - V)
-            y = bottom;
-        else if (y == 0)
-            y = top;
-        // A reply that lands while the list still springs back from a pull would otherwise
-        // leave it resting past an end with a hint in view.
-        y = std::clamp(y, top, bottom);
-        _scroll->scrollTo(QPointF(0, y));
-        _lastScrollPos = _scroll->position();
+        // Layouts come at any time (a reply, a turn, every picture that arrives in the answer
+        // feeds): an attached list only takes the new range, so that a finger holding it
+        // keeps it and a glide or spring-back goes on.
+        if (_scroll->content() == _cont)
+            _scroll->setContentRect(range);
+        else {
+            _scroll->detach();
+            _scroll->attach(_cont, _mask, QRectF(), range);
+        }
+        // Content at rest goes back to where it was; moving content is the scroller's.
+        if (!_scroll->isMoving() && !_scroll->isTouched()) {
+            const double top = range.top();
+            const double bottom = std::max(top, range.bottom() - V);
+            double y = _lastScrollPos.y();
+            if (y > H - V)
+                y = bottom;
+            else if (y == 0)
+                y = top;
+            // A reply that lands while the list still springs back from a pull would
+            // otherwise leave it resting past an end with a hint in view.
+            y = std::clamp(y, top, bottom);
+            _scroll->scrollTo(QPointF(0, y));
+            _lastScrollPos = _scroll->position();
+        }
     } else {
+        _scroll->detach();
         // Rows that fit cannot be pulled, so they neither page nor refresh.
         _loadOld->setVisible(false);
         _cont->setPos(0, 0);

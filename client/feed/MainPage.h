@@ -52,6 +52,8 @@ public:
     static inline const QString USER_A = QStringLiteral("user_a_on_id");
     // Questions per request.
     static constexpr int Q_ON_PAGE = 10;
+    // The grey ground under the rows.
+    static constexpr QRgb GROUND = 0xEEEEEE;
     // Design points from the screen's left edge that belong to the avatar column.
     static constexpr double AVATAR_COLUMN = 120;
     // Copy keeping, in viewport heights from the visible window.

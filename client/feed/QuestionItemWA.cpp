@@ -7,6 +7,7 @@
 #include "ui/Layer.h"
 #include "ui/TextBox.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -120,6 +121,22 @@ void QuestionItemWA::changeSize(double width, const QString& orientation) {
 
 void QuestionItemWA::avatarArrived() {
     QuestionRow::avatarArrived();
-    if (Stage* stage = AppInfo::stage())
-        stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
+    raiseRotate();
+}
+
+void QuestionItemWA::raiseRotate() {
+    // Pictures come in bursts (a page of avatars, all the smiles at once): every row that
+    // drew again in one turn of the event loop shares one stage-wide layout after it.
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            pending = false;
+            if (Stage* stage = AppInfo::stage())
+                stage->dispatchEvent(AppEvent(AppEvent::ROTATE));
+        },
+        Qt::QueuedConnection);
 }

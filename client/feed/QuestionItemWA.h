@@ -10,8 +10,9 @@
 // words with its smiles shown as pictures, and the footer. Shown as a bitmap copy per
 // orientation; the page decides what a tap opens.
 //
-// When the avatar arrives the row renders both copies again and raises ROTATE on the stage
-// (empty data), so that the page places its rows again around the new copy.
+// When the avatar (or the smile pictures) arrive the row renders both copies again and raises
+// ROTATE on the stage (empty data), so that the page places its rows again around the new
+// copy: once per turn of the event loop for all the rows that drew again in it.
 class QuestionItemWA : public QuestionRow {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ protected:
     void avatarArrived() override;
 
 private:
+    static void raiseRotate();
+
     QString _answerText;
     // Where the avatar frame's origin lies from its top left: the frame is drawn centred.
     QPointF _avaOrigin;

@@ -2,6 +2,7 @@
 
 #include "api/Json.h"
 #include "shell/AppInfo.h"
+#include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPalette.h"
@@ -15,6 +16,7 @@
 #include <QPen>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -61,11 +63,35 @@ QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGra
     _bg = _drawing->part(QStringLiteral("bg"));
     _ava = _drawing->part(QStringLiteral("ava"));
     _footer = _drawing->part(QStringLiteral("footer"));
+    if (_footer) {
+        // The places the drawing gives the fields are where they start; longer texts before
+        // them push them to the right.
+        _answersIcon = _footer->part(QStringLiteral("icon_answers"));
+        _viewsIcon = _footer->part(QStringLiteral("icon_views"));
+        if (_answersIcon)
+            _answersIconX = _answersIcon->x();
+        if (TextBox* answers = _footer->text(QStringLiteral("txt_answers")))
+            _answersX = answers->x();
+        if (TextBox* name = _footer->text(QStringLiteral("txt_name")))
+            _nameX = name->x();
+    }
 }
 
 QuestionRow::~QuestionRow() = default;
 
 void QuestionRow::rotateBlock() {
+    // A desktop window resized: its resize is what a turn is on a phone, but the widths have
+    // changed, so the copies are laid out again. A copy with pixels renders again now; a
+    // released one (a row far from the window) takes only its new size, and renders when
+    // the page brings it near.
+    for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
+        if (!isCopyStale(o))
+            continue;
+        if (bitmap(o).isNull())
+            measureContent(o);
+        else
+            sizeOfContent(o);
+    }
     showBitmap();
 }
 
@@ -147,22 +173,71 @@ void QuestionRow::layoutFooter(double top, double bgW) {
     if (_footer) {
         placeTopLeft(_footer,
                      QPointF(_footer->mapRectToParent(_footer->contentRect()).left(), top));
-        TextBox* dt = _footer->text(QStringLiteral("txt_dt"));
-        TextBox* name = _footer->text(QStringLiteral("txt_name"));
-        const double right = bgW - SAFE - _footer->x(); // in the footer's coordinates
-        if (dt) {
-            // A date takes at most half the row, so the name keeps some room.
-            setFitted(dt, _dt, bgW / 2);
-            dt->setPos(right - dt->boundingRect().width(), dt->y());
-        }
-        if (name) {
-            const double end = dt ? dt->x() - SAFE : right;
-            setFitted(name, _name, end - name->x());
-        }
+        layoutFooterLine(bgW);
     }
     if (_bg) {
         const double bottom = _footer ? bottomOf(_footer) : bottomOf(_bg);
         _bg->setHeight(bottom + SAFE - _bg->mapRectToParent(_bg->contentRect()).top());
+    }
+}
+
+void QuestionRow::layoutFooterLine(double bgW) {
+    // In the footer's coordinates. Widths are measured, never assumed: a count of seven
+    // digits is three times as wide as the drawing's sample.
+    auto rightOf = [](const QGraphicsItem* item) {
+        return item->mapRectToParent(ItemRenderer::visibleBounds(item)).right();
+    };
+    auto leftOf = [](const QGraphicsItem* item) {
+        return item->mapRectToParent(ItemRenderer::visibleBounds(item)).left();
+    };
+    TextBox* dt = _footer->text(QStringLiteral("txt_dt"));
+    TextBox* name = _footer->text(QStringLiteral("txt_name"));
+    TextBox* views = _footer->text(QStringLiteral("txt_views"));
+    TextBox* answers = _footer->text(QStringLiteral("txt_answers"));
+    const double right = bgW - SAFE - _footer->x();
+    double limit = right;
+    if (dt) {
+        // A date takes at most half the row, so the fields before it keep some room.
+        setFitted(dt, _dt, bgW / 2);
+        dt->setPos(right - dt->boundingRect().width(), dt->y());
+        limit = dt->x() - SAFE;
+    }
+    // Left to right: views, answers, name. Each field keeps its place in the drawing unless
+    // the one before it reaches closer than FIELD_GAP; then it follows at that distance. A
+    // text is cut to what is left before the date, and a field with no room left goes.
+    double edge = -std::numeric_limits<double>::infinity();
+    bool room = true;
+    auto fitText = [&](TextBox* box, const QString& text) {
+        if (!box)
+            return;
+        if (room)
+            setFitted(box, text, limit - box->x());
+        // Not even "…" fits: the field goes, and those after it.
+        room = room && rightOf(box) <= limit && !(box->toPlainText().isEmpty() && !text.isEmpty());
+        box->setVisible(room);
+        if (room)
+            edge = rightOf(box);
+    };
+    if (_viewsIcon)
+        edge = rightOf(_viewsIcon);
+    fitText(views, _views);
+    double shift = 0;
+    if (_answersIcon) {
+        _answersIcon->setX(_answersIconX);
+        shift = std::max(0.0, edge + FIELD_GAP - leftOf(_answersIcon));
+        _answersIcon->setX(_answersIconX + shift);
+        room = room && rightOf(_answersIcon) <= limit;
+        _answersIcon->setVisible(room);
+        if (room)
+            edge = rightOf(_answersIcon);
+    }
+    if (answers) {
+        answers->setX(_answersX + shift);
+        fitText(answers, _answers);
+    }
+    if (name) {
+        name->setX(std::max(_nameX, edge + FIELD_GAP));
+        fitText(name, _name);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeedRow.h"
+#include "shell/AppInfo.h"
 #include "ui/ArtPart.h"
 #include "ui/ImgLoader.h"
 #include "ui/TextBox.h"
@@ -30,6 +31,10 @@ public:
     // The most a row shows of one text; the question page shows it whole.
     static constexpr int MAX_TEXT_CHARS = 600;
     static constexpr int MAX_TEXT_LINES = 12;
+    // The least room between two fields of the footer (a count and the next icon, the
+    // answers' count and the name), in design points; the name ends SAFE_ZONE before the
+    // date.
+    static constexpr double FIELD_GAP = 2 * AppInfo::SAFE_ZONE;
 
     QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent = nullptr);
     ~QuestionRow() override;
@@ -64,8 +69,8 @@ protected:
 
     // The background's width for a row `width` screen points wide, in design points.
     static double bgWidth(double width);
-    // Stretches bg to `bgW`, puts the footer's top at `top`, fits and right-aligns its texts
-    // and makes bg reach SAFE_ZONE below the footer.
+    // Stretches bg to `bgW`, puts the footer's top at `top`, lays its line out and makes bg
+    // reach SAFE_ZONE below the footer.
     void layoutFooter(double top, double bgW);
     // Moves `part` so that the top left of what it shows lands on `topLeft` (in the
     // drawing's coordinates), whatever origin the drawing gave it.
@@ -79,6 +84,16 @@ protected:
     QPointer<ArtPart> _footer;
 
 private:
+    // The footer's line for a row bgW wide: the date right-aligned, the counts with their
+    // icons and the name from the left, by their measured widths, none over another.
+    void layoutFooterLine(double bgW);
+
+    QPointer<ArtPart> _viewsIcon;
+    QPointer<ArtPart> _answersIcon;
+    // Where the drawing puts the fields that move.
+    double _answersIconX = 0;
+    double _answersX = 0;
+    double _nameX = 0;
     int _id = 0;
     int _userId = 0;
     int _answerId = 0;

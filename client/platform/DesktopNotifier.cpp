@@ -25,6 +25,8 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(onActivationToken(uint, QString)));
     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                 SLOT(onClosed(uint, uint)));
 }
@@ -85,7 +87,7 @@ void DesktopNotifier::send(const QString& code, const Notice& notice) {
     hints.insert(QStringLiteral("x-vopramo-ticker"), notice.ticker);
     QDBusMessage msg = call(QStringLiteral("Notify"));
     msg << QStringLiteral("Vopramo") << _ids.value(code, 0u) << notice.icon << notice.title << body
-        << actions << hints << int(-1);
+        << actions << hints << int(0); // 0: never expires; we withdraw it ourselves
     const quint64 seq = ++_seq;
     _latest.insert(code, seq);
     auto* watcher =
@@ -134,19 +136,32 @@ void DesktopNotifier::cancelAll(bool wait) {
         cancel(code, wait);
 }
 
-void DesktopNotifier::onActionInvoked(uint id, const QString& action) {
-    if (action != QLatin1String("default"))
-        return;
-    // Only our own notices: the signal is broadcast for every application's.
+QString DesktopNotifier::codeOf(uint id) const {
     for (auto it = _ids.constBegin(); it != _ids.constEnd(); ++it) {
-        if (it.value() == id) {
-            emit activated(it.key());
-            return;
-        }
+        if (it.value() == id)
+            return it.key();
     }
+    return {};
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& action) {
+    // Only our own notices: the signal is broadcast for every application's.
+    const QString code = codeOf(id);
+    if (code.isEmpty())
+        return;
+    const QString token = _tokens.take(id);
+    if (action == QLatin1String("default"))
+        emit activated(code, token);
+}
+
+void DesktopNotifier::onActivationToken(uint id, const QString& token) {
+    // Sent just before the action it belongs to; kept only for our own notices.
+    if (!codeOf(id).isEmpty())
+        _tokens.insert(id, token);
 }
 
 void DesktopNotifier::onClosed(uint id, uint) {
+    _tokens.remove(id);
     for (auto it = _ids.begin(); it != _ids.end(); ++it) {
         if (it.value() == id) {
             _ids.erase(it);

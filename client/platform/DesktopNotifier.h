@@ -23,7 +23,8 @@ public:
     explicit DesktopNotifier(QObject* parent = nullptr);
 
     bool available() const;
-    // Posts the notice under `code`, replacing one already posted under the same code.
+    // Posts the notice under `code`, replacing one already posted under the same code. It
+    // stays until it is withdrawn (cancel) or the member dismisses it: it never expires.
     void post(const QString& code, const Notice& notice);
     // `wait`: block (briefly) until the server has the request; for the exit path, where
     // an asynchronous call would die with the process.
@@ -34,15 +35,19 @@ public:
     }
 
 signals:
-    // The member tapped the notice posted under `code`.
-    void activated(const QString& code);
+    // The member tapped the notice posted under `code`. `activationToken` is what the server
+    // handed over for bringing our window forward (servers of version 1.2 do); may be empty.
+    void activated(const QString& code, const QString& activationToken);
 
 private slots:
     void onActionInvoked(uint id, const QString& action);
+    void onActivationToken(uint id, const QString& token);
     void onClosed(uint id, uint reason);
 
 private:
     void ensureCapabilities();
+    // The code of our notice with server id `id`; empty when it is not ours.
+    QString codeOf(uint id) const;
     void send(const QString& code, const Notice& notice);
 
     bool _connected = false;
@@ -50,6 +55,7 @@ private:
     bool _capsAsked = false;
     QStringList _caps;
     QHash<QString, uint> _ids;       // code → server id of the posted notice
+    QHash<uint, QString> _tokens;    // server id → activation token, until its action comes
     QHash<QString, Notice> _pending; // posted before the capabilities were known
     // Each Notify call has a number. A reply to a call that a later call superseded, or
     // that a cancel came after, is taken back at once: only the newest notice may stay.

@@ -1,9 +1,9 @@
 #include "EmptyPage.h"
 
 #include "AppInfo.h"
-#include "DeviceInfo.h"
+#include "feed/MainPage.h"
 #include "ui/LoaderCircle.h"
-#include "ui/TextBox.h"
+#include "ui/SimpleText.h"
 
 #include <QBrush>
 #include <QGraphicsRectItem>
@@ -12,29 +12,22 @@
 EmptyPage::EmptyPage(const QString& name, QGraphicsItem* parent) : SimplePage(parent) {
     setElementName(name);
     _bg = new QGraphicsRectItem(this);
-    _bg->setBrush(Qt::white);
+    _bg->setBrush(QColor::fromRgb(MainPage::GROUND));
     _bg->setPen(Qt::NoPen);
-    _label = new TextBox(this);
-    _label->setFormat(QStringLiteral("Myriad Pro"), 30, QColor(0x333333), Qt::AlignHCenter);
-    _label->setText(name);
+    _label = new SimpleText(QString());
+    // Where the feed puts its notice of an empty list.
+    _label->setPos(SimpleText::INDENT, 2 * AppInfo::SAFE_ZONE);
+    _label->setParentItem(this);
 }
 
 void EmptyPage::setTitle(const QString& title) {
-    _label->setText(elementName() + QLatin1Char('\n') + title);
-    rotate();
+    _title = title;
+    // Titles carry names and search texts that members typed: text, never markup.
+    if (_label)
+        _label->setText(title.toHtmlEscaped());
 }
 
 void EmptyPage::init() {
     SimplePage::init();
     _progress->hide();
-}
-
-void EmptyPage::rotate(const AppEvent& event) {
-    SimplePage::rotate(event);
-    if (!_label)
-        return;
-    const double s = DeviceInfo::scaleFactor;
-    _label->setScale(s);
-    _label->setWrapWidth(DeviceInfo::screenWidth / s);
-    _label->setPos(0, (DeviceInfo::screenHeight - AppInfo::hdrHeight()) / 3);
 }

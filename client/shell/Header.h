@@ -27,6 +27,8 @@ public:
     double barHeight() const;
     // The header's height on screen: the bar's, scaled.
     double height() const override { return barHeight() * scale(); }
+    // The drawing, with its buttons `menu` and `btn`.
+    ArtPart* art() const { return _art; }
 
 protected:
     void rotate(const AppEvent& event = AppEvent()) override;

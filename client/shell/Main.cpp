@@ -19,6 +19,7 @@
 #include "platform/DeviceId.h"
 #include "platform/Log.h"
 #include "platform/Timer.h"
+#include "platform/WindowActivation.h"
 #include "ui/ImgLoader.h"
 #include "ui/SimplePage.h"
 #include "ui/SmilePage.h"
@@ -113,6 +114,11 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     _content->setZValue(1);
     _content->setParentItem(_stage);
     _notices = new NotificationManager(this);
+    // A tapped notice brings the window forward before the menu opens in it.
+    connect(_notices, &NotificationManager::activationRequested, this,
+            [this](const QString& token) {
+                WindowActivation::bringForward(_view->windowHandle(), token);
+            });
     // 11.
     _toast = new Toast;
     _toast->setParentItem(_stage);
@@ -462,6 +468,8 @@ void Main::hideMenu(bool animated) {
         return;
     moveMenu(-_menu->width(), 0, animated ? 500 : 0);
     _menuOpen = false;
+    // Keys (and the soft keyboard) must not keep going to a field that is off the screen.
+    _menu->dropFocus();
 }
 
 void Main::openCloseMenu(const AppEvent& e) {

@@ -9,6 +9,7 @@
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
 #include "ui/ImgLoader.h"
+#include "ui/LineInput.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/TapTarget.h"
@@ -16,7 +17,6 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneEvent>
-#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,29 +26,6 @@ void dispatch(const AppEvent& e) {
     if (Stage* s = AppInfo::stage())
         s->dispatchEvent(e);
 }
-
-// Makes the search field a one-line input: Return searches instead of breaking the line.
-class SearchKeys : public QGraphicsObject {
-public:
-    explicit SearchKeys(Menu* menu) : _menu(menu) { setFlag(ItemHasNoContents); }
-    QRectF boundingRect() const override { return {}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-
-protected:
-    bool sceneEventFilter(QGraphicsItem*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            _menu->search();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    Menu* _menu;
-};
 
 } // namespace
 
@@ -69,11 +46,14 @@ const QList<Menu::Entry>& Menu::entries() {
 Menu::Menu(QGraphicsItem* parent) : SimplePage(parent) {
     _art = ArtLoader::load(QStringLiteral("menu"), this);
     _contPart = _art->part(QStringLiteral("cont"));
+    // The drawing's width, taken before any text can widen what the content shows.
+    if (_contPart)
+        _designWidth = _contPart->contentRect().width();
     _search = _art->text(QStringLiteral("cont/txt_search"));
     if (_search) {
         _search->setText(QString());
-        _search->setTextInteractionFlags(Qt::TextEditorInteraction);
-        _search->setFlag(QGraphicsItem::ItemIsFocusable);
+        _searchInput = new LineInput(_search);
+        connect(_searchInput, &LineInput::submitted, this, &Menu::search);
     }
     if (_contPart) {
         if (TapTarget* btn = TapTarget::cover(_contPart->part(QStringLiteral("btn_search"))))
@@ -92,11 +72,6 @@ void Menu::init() {
     changeLang();
     setBadge(QStringLiteral("unread_answer"), 0);
     setBadge(QStringLiteral("unread_comment"), 0);
-    if (_search) {
-        auto* keys = new SearchKeys(this);
-        keys->setParentItem(this);
-        _search->installSceneEventFilter(keys);
-    }
     // The touch layer catches the page's touches below the search row.
     if (_mask)
         _mask->setZValue(10);
@@ -111,11 +86,10 @@ double Menu::width() const {
 double Menu::contScale() const {
     if (!_contPart)
         return 1;
-    // The part's own coordinates are the drawing's, whatever scale it has now.
-    const double designWidth = _contPart->contentRect().width();
-    if (designWidth <= 0)
+    // In the drawing's own coordinates, whatever scale the content has now.
+    if (_designWidth <= 0)
         return 1;
-    return (width() - 2 * AppInfo::SAFE_ZONE) / designWidth;
+    return (width() - 2 * AppInfo::SAFE_ZONE) / _designWidth;
 }
 
 double Menu::searchRowBottom() const {
@@ -137,21 +111,41 @@ void Menu::rotate(const AppEvent& event) {
     const double h = DeviceInfo::screenHeight;
     if (ArtPart* bg = _art->part(QStringLiteral("bg")))
         bg->setSize(w, h);
-    if (_scroll)
-        _scroll->detach();
-    if (_contPart) {
-        const double s = contScale();
-        _contPart->setScaleXY(s, s);
-        _contPart->setPos(AppInfo::SAFE_ZONE, AppInfo::SAFE_ZONE);
-    }
-    if (_mask && _contPart && isInited()) {
-        // The touch layer starts below the search row, which takes its touches itself; the
-        // visible window is still the whole menu, so the row scrolls away with the rest.
-        const double top = searchRowBottom();
+    if (!_contPart)
+        return;
+    const double s = contScale();
+    // The touch layer starts below the search row, which takes its touches itself; the
+    // visible window is still the whole menu, so the row scrolls away with the rest.
+    const double top = searchRowBottom();
+    if (_mask) {
         _mask->setPos(0, top);
         _mask->setRect(0, 0, w, qMax(0.0, h - top));
-        if (_scroll)
-            _scroll->attach(_contPart, _mask, QRectF(0, -top, w, h));
+    }
+    const QRectF window(0, -top, w, h);
+    // Rows raise ROTATE for their own reasons while the menu may be open, scrolled, or under
+    // the finger: with nothing of the menu's size changed, the scrolling stays as it is.
+    if (_scroll->isAttached() && qFuzzyCompare(_contPart->scaleX(), s) && window == _window)
+        return;
+    const bool wasAttached = _scroll->isAttached();
+    const QPointF kept = _scroll->position();
+    _scroll->detach();
+    _contPart->setScaleXY(s, s);
+    _contPart->setPos(AppInfo::SAFE_ZONE, AppInfo::SAFE_ZONE);
+    _window = window;
+    // The viewport must be on screen before it can take touches for the scrolling.
+    if (!_mask || !_mask->scene())
+        return;
+    // The range includes the margins around the content, so the content at rest, SAFE_ZONE
+    // from the menu's edges, is inside it. Were it outside, the scroller would take the
+    // content as pulled past its end and spend the next tap springing it back.
+    const double margin = AppInfo::SAFE_ZONE / s;
+    const QRectF range = _contPart->contentRect().adjusted(-margin, -margin, margin, margin);
+    _scroll->attach(_contPart, _mask, window, range);
+    if (wasAttached) {
+        // Same place in the entries as before the new layout, as far as the new range allows.
+        const QRectF r = _scroll->contentRect();
+        const double bottom = qMax(r.top(), r.bottom() - _scroll->viewportSize().height());
+        _scroll->scrollTo(QPointF(_scroll->position().x(), qBound(r.top(), kept.y(), bottom)));
     }
 }
 
@@ -182,6 +176,14 @@ void Menu::changeLang() {
                        AppInfo::word(24) + QStringLiteral(": ") + rating);
     for (const Entry& e : entries())
         _contPart->setText(e.part + QStringLiteral("/txt"), AppInfo::word(e.word));
+    // The search feed's own title word says what the field is for.
+    if (_searchInput)
+        _searchInput->setPlaceholder(AppInfo::word(WORD_SEARCH));
+}
+
+void Menu::dropFocus() {
+    if (_search)
+        _search->clearFocus();
 }
 
 void Menu::setBadge(const QString& part, int n) {

@@ -7,6 +7,7 @@
 
 class ArtPart;
 class ImgLoader;
+class LineInput;
 class TextBox;
 
 // The side menu that slides in from the left, made from the drawing "menu": its background
@@ -19,6 +20,8 @@ class Menu : public SimplePage {
     Q_OBJECT
 public:
     static constexpr double INDENT = 100;
+    // The search field's placeholder: the word that titles the search feed.
+    static constexpr int WORD_SEARCH = 255;
 
     struct Entry {
         QString part; // the entry's part in the drawing
@@ -47,7 +50,11 @@ public:
     void activate(const QString& part);
     // The search button: sends the field's text, blanks included, unless it is only blanks.
     void search();
+    // The search field's text box, and the one-line input that shows it.
     TextBox* searchField() const { return _search; }
+    LineInput* searchInput() const { return _searchInput; }
+    // The search field gives up the keyboard (the menu has closed).
+    void dropFocus();
     ArtPart* art() const { return _art; }
     // The drawing's `cont`; while it scrolls it sits in a clipping frame, not in art().
     ArtPart* cont() const { return _contPart; }
@@ -66,8 +73,12 @@ private:
     ArtPart* _art = nullptr;
     ArtPart* _contPart = nullptr;
     TextBox* _search = nullptr;
+    LineInput* _searchInput = nullptr;
+    double _designWidth = 0;
     QPointer<ImgLoader> _avaLoader;
     QPointer<QGraphicsObject> _avaPicture;
+    // The visible window the scrolling was last set up for, in the touch layer's coordinates.
+    QRectF _window;
     int _unreadAnswer = 0;
     int _unreadComment = 0;
 };

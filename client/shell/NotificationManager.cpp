@@ -7,14 +7,18 @@
 
 NotificationManager::NotificationManager(QObject* parent) : QObject(parent) {
     _notifier = new DesktopNotifier(this);
-    connect(_notifier, &DesktopNotifier::activated, this, [this](const QString& code) {
-        if (code != NOTICE_MSG)
-            return;
-        hideNotice();
-        if (Stage* stage = AppInfo::stage())
-            stage->dispatchEvent(AppEvent(AppEvent::OPEN_CLOSE_MENU,
-                                          {{QStringLiteral("position"), QStringLiteral("open")}}));
-    });
+    connect(_notifier, &DesktopNotifier::activated, this,
+            [this](const QString& code, const QString& token) {
+                if (code != NOTICE_MSG)
+                    return;
+                hideNotice();
+                // A menu that opens in a window behind others shows the member nothing.
+                emit activationRequested(token);
+                if (Stage* stage = AppInfo::stage())
+                    stage->dispatchEvent(
+                        AppEvent(AppEvent::OPEN_CLOSE_MENU,
+                                 {{QStringLiteral("position"), QStringLiteral("open")}}));
+            });
 }
 
 void NotificationManager::showNotice() {

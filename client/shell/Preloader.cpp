@@ -31,7 +31,7 @@ Preloader::Preloader(QGraphicsItem* parent) : VectorPage(parent) {
         _addressBottomGap =
             drawnHeight - _address->mapRectToParent(_address->boundingRect()).bottom();
         _address->setText(AppInfo::SHORT_ADDRESS);
-        // The page tap rule (quick and still), like every other tap in the client.
+        // A button, like the header's: the press and its release on the text.
         _addressTap = TapTarget::cover(_address);
         connect(_addressTap, &TapTarget::tapped, this, &Preloader::openAddress);
     }

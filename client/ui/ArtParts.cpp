@@ -83,6 +83,8 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("questionItem"), QStringLiteral("footer/txt_name"), Text},
         {QStringLiteral("questionItem"), QStringLiteral("footer/txt_views"), Text},
         {QStringLiteral("questionItem"), QStringLiteral("footer/txt_answers"), Text},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/icon_views"), Vector},
+        {QStringLiteral("questionItem"), QStringLiteral("footer/icon_answers"), Vector},
         {QStringLiteral("questionItemWA"), QStringLiteral("bg"), Vector},
         {QStringLiteral("questionItemWA"), QStringLiteral("ava"), Vector},
         {QStringLiteral("questionItemWA"), QStringLiteral("ava/img"), Vector},
@@ -92,6 +94,8 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_name"), Text},
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_views"), Text},
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_answers"), Text},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/icon_views"), Vector},
+        {QStringLiteral("questionItemWA"), QStringLiteral("footer/icon_answers"), Vector},
     };
     return table;
 }

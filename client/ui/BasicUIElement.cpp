@@ -137,6 +137,24 @@ void BasicUIElement::makeBitmap(QGraphicsItem* part, const QString& orientation)
     // The copy starts at the part's origin, because tap areas are measured from there.
     const double scale = DeviceInfo::scaleFactor;
     const QSizeF extent(qMax(0.0, bounds.right()) * scale, qMax(0.0, bounds.bottom()) * scale);
+    const bool portrait = orientation == Const::PORTRAIT;
+    if (_measureOnly) {
+        // The size the copy will have, in whole pixels rounded as ItemRenderer::makeImage
+        // rounds them, without the pixels themselves: a released copy.
+        const double dpr = bitmapPixelRatio();
+        auto points = [dpr](double p) { return qMax(1, int(std::ceil(p * dpr - 1e-6))) / dpr; };
+        const QSizeF newSize(points(extent.width()), points(extent.height()));
+        const bool onScreen = (portrait ? Const::PORTRAIT : Const::LANDSCAPE) == _shownOrientation;
+        QSizeF& size = portrait ? _sizePortrait : _sizeLandscape;
+        if (onScreen && newSize != size)
+            prepareGeometryChange();
+        size = newSize;
+        (portrait ? _bmpPortrait : _bmpLandscape) = QPixmap();
+        _released = true;
+        if (onScreen)
+            update();
+        return;
+    }
     QImage image = ItemRenderer::makeImage(extent, bitmapPixelRatio(), Qt::white);
     {
         QPainter painter(&image);
@@ -152,7 +170,6 @@ void BasicUIElement::makeBitmap(QGraphicsItem* part, const QString& orientation)
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
 
-    const bool portrait = orientation == Const::PORTRAIT;
     const bool onScreen = (portrait ? Const::PORTRAIT : Const::LANDSCAPE) == _shownOrientation;
     QSizeF& size = portrait ? _sizePortrait : _sizeLandscape;
     const QSizeF newSize = pixmap.deviceIndependentSize();
@@ -202,10 +219,29 @@ void BasicUIElement::sizeOfContent(const QString& orientation) {
     if (_destroyed)
         return;
     const bool portrait = orientation == Const::PORTRAIT;
-    const double width = portrait == DeviceInfo::isPortrait()
-                             ? DeviceInfo::screenWidth
-                             : DeviceInfo::screenHeight + DeviceInfo::statusBarHeight;
+    const double width = widthFor(orientation);
+    (portrait ? _widthPortrait : _widthLandscape) = width;
     changeSize(width, portrait ? Const::PORTRAIT : Const::LANDSCAPE);
+}
+
+void BasicUIElement::measureContent(const QString& orientation) {
+    _measureOnly = true;
+    sizeOfContent(orientation);
+    _measureOnly = false;
+}
+
+double BasicUIElement::widthFor(const QString& orientation) {
+    const bool portrait = orientation == Const::PORTRAIT;
+    return portrait == DeviceInfo::isPortrait()
+               ? DeviceInfo::screenWidth
+               : DeviceInfo::screenHeight + DeviceInfo::statusBarHeight;
+}
+
+bool BasicUIElement::isCopyStale(const QString& orientation) const {
+    if (copySize(orientation).isEmpty())
+        return false;
+    const double made = orientation == Const::PORTRAIT ? _widthPortrait : _widthLandscape;
+    return std::abs(made - widthFor(orientation)) > 0.5;
 }
 
 void BasicUIElement::changeSize(double, const QString&) {}

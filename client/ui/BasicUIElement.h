@@ -65,6 +65,17 @@ public:
     // Calls changeSize for `orientation` alone, with its width as bothSizeOfContent gives
     // it: for spreading the rendering of a row's copies over several frames.
     void sizeOfContent(const QString& orientation);
+    // Lays the drawing out for `orientation` like sizeOfContent, but keeps only the copy's
+    // size: the copy is left released (no pixels) until it is rendered again. For rows far
+    // from the window that must take their new height at once.
+    void measureContent(const QString& orientation);
+    // The width an orientation's copy is laid out for: screenWidth for the current one,
+    // screenHeight + statusBarHeight for the other.
+    static double widthFor(const QString& orientation);
+    // True when the copy for `orientation` (made or released) was laid out for another width
+    // than widthFor gives now: a desktop window was resized. A phone's turn swaps the two
+    // widths and leaves both copies good.
+    bool isCopyStale(const QString& orientation) const;
     // Empty; subclasses lay their drawing out for `width` screen points and call makeBitmap.
     virtual void changeSize(double width, const QString& orientation);
 
@@ -147,7 +158,11 @@ private:
     // Sizes of the copies in screen points, kept while their pixels are released.
     QSizeF _sizePortrait;
     QSizeF _sizeLandscape;
+    // The widths the copies were laid out for.
+    double _widthPortrait = 0;
+    double _widthLandscape = 0;
     bool _released = false;
+    bool _measureOnly = false;
     // Holds the children while a copy shows: off the scene, so they cost nothing there.
     std::unique_ptr<QGraphicsRectItem> _offScreen;
     // The stage ROTATE was subscribed on: ids are only unique within one dispatcher.

@@ -1,8 +1,8 @@
 #include "Effects.h"
 
+#include "TintEffect.h"
 #include "Tween.h"
 
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsObject>
 
 namespace {
@@ -12,10 +12,10 @@ const QStringList& tintProperties() {
 }
 } // namespace
 
-QGraphicsColorizeEffect* Effects::colorize(QGraphicsItem* item) {
-    if (auto* fx = qobject_cast<QGraphicsColorizeEffect*>(item->graphicsEffect()))
+TintEffect* Effects::colorize(QGraphicsItem* item) {
+    if (auto* fx = qobject_cast<TintEffect*>(item->graphicsEffect()))
         return fx;
-    auto* fx = new QGraphicsColorizeEffect;
+    auto* fx = new TintEffect;
     fx->setStrength(0);
     item->setGraphicsEffect(fx);
     return fx;
@@ -27,10 +27,9 @@ void Effects::grey(QGraphicsItem* item, bool on) {
     // A fading pulse would otherwise overwrite the grey a moment later.
     if (QGraphicsObject* object = item->toGraphicsObject())
         Tween::killTweensOf(object, tintProperties());
-    QGraphicsColorizeEffect* fx = colorize(item);
-    // Qt's colourise tints the pixel's brightness with the colour, so black leaves plain grey
-    // scale (white would paint the item white).
-    fx->setColor(Qt::black);
+    TintEffect* fx = colorize(item);
+    // Brightness times white is the brightness alone: grey scale.
+    fx->setColor(Qt::white);
     fx->setStrength(on ? 1 : 0);
 }
 
@@ -38,7 +37,7 @@ void Effects::pulseRed(QGraphicsObject* item) {
     if (!item)
         return;
     Tween::killTweensOf(item, tintProperties());
-    QGraphicsColorizeEffect* fx = colorize(item);
+    TintEffect* fx = colorize(item);
     fx->setColor(QColor(QRgb(RED)));
     fx->setStrength(1);
     Tween::to(item, PULSE_TIME, {{QStringLiteral("tint"), 0.0}});

@@ -1,13 +1,14 @@
 #pragma once
 
-class QGraphicsColorizeEffect;
 class QGraphicsItem;
 class QGraphicsObject;
+class TintEffect;
 
-// The grey-out of controls and the red pulse of a missing input, both a colourise effect on
-// the item: black at full strength draws the item in grey scale (Qt tints brightness with
-// the colour, so black is the neutral one), red at full strength draws
-// it red, strength 0 gives back full colour.
+// The grey-out of controls and the red pulse of a missing input, both one tint on the item
+// (TintEffect: brightness times a colour): white at full strength draws the item in grey
+// scale, red at full strength draws it red, white parts included; strength 0 gives back full
+// colour. Qt's own colourise would not do for the pulse: it keeps white white, and the
+// fields that pulse are white.
 class Effects {
 public:
     static constexpr unsigned RED = 0xFF0000;
@@ -19,6 +20,6 @@ public:
     // Turns the item fully red at once and fades the red out over PULSE_TIME.
     static void pulseRed(QGraphicsObject* item);
 
-    // The item's colourise effect; replaces any other effect of the item. Owned by the item.
-    static QGraphicsColorizeEffect* colorize(QGraphicsItem* item);
+    // The item's tint; replaces any other effect of the item. Owned by the item.
+    static TintEffect* colorize(QGraphicsItem* item);
 };

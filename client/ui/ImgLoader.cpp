@@ -1,15 +1,16 @@
 #include "ImgLoader.h"
 
 #include "Layer.h"
+#include "RasterDecoder.h"
 #include "platform/Log.h"
 #include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QGraphicsObject>
 #include <QGraphicsPixmapItem>
+#include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
@@ -31,24 +32,6 @@ bool fetchable(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
            (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
             scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
-}
-
-QImage decode(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // Photos from phones carry their orientation in EXIF; show them upright.
-    reader.setAutoTransform(true);
-    // The header says how big the picture claims to be: refuse absurd sizes before a single
-    // pixel is allocated. A picture that cannot tell its size is refused too.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * size.height() * 4 > ImgLoader::MAX_PICTURE_BYTES)
-        return {};
-    // Decoding also stays under the reader's process-wide allocation limit, which we leave as
-    // it is: it is shared with the decoding of the member's own photos.
-    return reader.read();
 }
 
 } // namespace
@@ -119,19 +102,24 @@ QGraphicsObject* ImgLoader::start(const QString& address) {
     // The part handed out: an empty container whose only child will be the picture.
     auto* part = new Layer;
     _mc = part;
-    const QUrl url(_url);
-    if (!fetchable(url)) {
-        // Pictures come from the web only: no local files, no inline data, no other schemes.
-        if (_batch) {
-            dropBatch();
-            return nullptr;
-        }
-        return part;
+    // A picture on the site is where the site says it is: a redirect from there is not ours
+    // to follow. One given by its full address may have moved, within reason.
+    _redirectsLeft = _url == address ? MAX_REDIRECTS : 0;
+    if (!fetch(QUrl(_url)) && _batch) {
+        dropBatch();
+        return nullptr;
     }
+    return part;
+}
+
+bool ImgLoader::fetch(const QUrl& url) {
+    // Pictures come from the web only: no local files, no inline data, no other schemes. That
+    // holds for every hop of a redirect, which is why we follow them ourselves.
+    if (!fetchable(url))
+        return false;
     QNetworkRequest request(url);
-    // Redirects may go from http to https, never to a weaker or non-web scheme.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
     QNetworkReply* reply = network()->get(request);
     _loader = reply;
@@ -140,7 +128,7 @@ QGraphicsObject* ImgLoader::start(const QString& address) {
         if (received > MAX_BYTES || total > MAX_BYTES)
             reply->abort();
     });
-    return part;
+    return true;
 }
 
 void ImgLoader::arrived() {
@@ -150,11 +138,28 @@ void ImgLoader::arrived() {
         return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() == QNetworkReply::NoError && status >= 300 && status <= 399 &&
+        target.isValid()) {
+        // The target may be relative to the address that sent us there.
+        if (_redirectsLeft > 0 && _mc) {
+            --_redirectsLeft;
+            if (fetch(reply->url().resolved(target)))
+                return;
+        }
+        failed();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         failed();
         return;
     }
-    const QImage image = decode(reply->readAll());
+    // Device pixels per unit of the part's parent: pages are scaled by the scale factor, and
+    // the screen may have more pixels than points.
+    const double ratio =
+        DeviceInfo::scaleFactor * (qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0);
+    const QImage image = RasterDecoder::decode(
+        reply->readAll(), [this, ratio](const QSize& own) { return fitFactor(own) * ratio; });
     QGraphicsObject* part = _mc;
     if (image.isNull() || !part) {
         failed();
@@ -188,25 +193,32 @@ void ImgLoader::arrived() {
 }
 
 void ImgLoader::show(QGraphicsObject* part, const QImage& image) const {
-    // A transparent bitmap of the picture's own size; drawing it scaled is smoothed.
+    // A transparent bitmap that measures the picture's own size (its pixels may be fewer, when
+    // it was decoded at the size shown); drawing it scaled is smoothed.
     const QImage bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(bitmap), part);
     item->setTransformationMode(Qt::SmoothTransformation);
     // Taps are resolved by rectangles; a pixel mask of every avatar would only cost memory.
     item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
 
-    const double w = bitmap.width();
-    const double h = bitmap.height();
-    double factor = 1;
-    if (_w > 0 && _h > 0)
-        factor = w > h ? _w / w : _h / h;
-    else if (_w > 0)
-        factor = _w / w;
-    else if (_h > 0)
-        factor = _h / h;
-    part->setScale(factor);
+    const QSizeF own = bitmap.deviceIndependentSize();
+    part->setScale(fitFactor(own));
     if (_align == ALIGN_CENTER)
-        item->setPos(-w / 2, -h / 2);
+        item->setPos(-own.width() / 2, -own.height() / 2);
+}
+
+double ImgLoader::fitFactor(const QSizeF& own) const {
+    const double w = own.width();
+    const double h = own.height();
+    if (w <= 0 || h <= 0)
+        return 1;
+    if (_w > 0 && _h > 0)
+        return w > h ? _w / w : _h / h;
+    if (_w > 0)
+        return _w / w;
+    if (_h > 0)
+        return _h / h;
+    return 1;
 }
 
 void ImgLoader::failed() {

@@ -9,13 +9,18 @@
 
 class QGraphicsObject;
 class QImage;
+class QSizeF;
+class QUrl;
 class QNetworkReply;
 
 // Fetches pictures from the community's site (avatars, photos, smile pictures) and hands them
 // out as parts that can be placed at once and fill in when the picture arrives. The picture
-// becomes the part's first and only child: a smoothed QGraphicsPixmapItem of the picture's own
-// pixels. Fitting scales the part itself (one factor on both axes); "center" alignment moves
-// the bitmap so that its centre sits on the part's origin, any other leaves its top-left there.
+// becomes the part's first and only child: a smoothed QGraphicsPixmapItem that measures the
+// picture's own size. A picture shown smaller than it is is decoded at the size shown (the
+// requested size in the part's parent's units, times the scale factor and the screen's pixel
+// ratio); its pixmap then has fewer pixels and a device pixel ratio to match. Fitting scales
+// the part itself (one factor on both axes); "center" alignment moves the bitmap so that its
+// centre sits on the part's origin, any other leaves its top-left there.
 //
 // A loader carries one load at a time: make one for every single picture (load), or one for a
 // whole list (loadMas), which is fetched address after address and reported once, in address
@@ -29,11 +34,16 @@ class QNetworkReply;
 // - The parts of a batch are the loader's until the batch callback receives them, then the
 //   caller's. A loader deleted earlier, or a batch that fails, deletes them.
 //
+// Redirects: a picture given by its full address follows up to MAX_REDIRECTS of them, to http
+// or https on any host; one given relative to the site follows none.
+//
 // Failures report nothing: the part stays empty and the callback does not come; a batch stops
 // at the address that failed. Failures are: an address that is not http or https (after
-// resolving), a network or HTTP error, bytes that are not a picture, a truncated picture, and
-// a picture that would take more than MAX_PICTURE_BYTES to decode or more than MAX_BYTES to
-// download. An empty batch calls back with an empty list (on the next turn of the event loop).
+// resolving), a redirect that is not followed (see above), a network or HTTP error, bytes that
+// are not a raster picture (PNG, JPEG, GIF, WebP, BMP by their signature; SVG never: see
+// RasterDecoder), a truncated picture, and a picture that would take more than
+// RasterDecoder::MAX_PICTURE_BYTES to decode or more than MAX_BYTES to download. An empty batch
+// calls back with an empty list (on the next turn of the event loop).
 //
 // The callback is read when the picture arrives, so it may be set after the load started. It
 // may delete the loader.
@@ -42,9 +52,10 @@ class ImgLoader : public QObject {
 public:
     static inline const QString ALIGN_CENTER = QStringLiteral("center");
     static inline const QString ALIGN_TOP_LEFT = QStringLiteral("top_left");
-    // Largest body we download, and largest decoded picture (4 bytes a pixel) we accept.
+    // Largest body we download. What is accepted as a picture is RasterDecoder's to say.
     static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
-    static constexpr qint64 MAX_PICTURE_BYTES = 64 * 1024 * 1024;
+    // Redirects a picture given by its full address may follow; one on the site follows none.
+    static constexpr int MAX_REDIRECTS = 3;
     // A picture whose transfer stalls this long is given up, so it cannot hold one of the few
     // connections per host that every other picture waits for.
     static constexpr int TRANSFER_TIMEOUT_MS = 30000;
@@ -80,11 +91,15 @@ public:
 private:
     // Makes the part and starts its fetch; null when a batch failed at once.
     QGraphicsObject* start(const QString& address);
+    // Puts `url` on the wire for the load under way; false when it is no web address.
+    bool fetch(const QUrl& url);
     void arrived();
     void failed();
     void cancelFetch();
     void dropBatch();
     void show(QGraphicsObject* part, const QImage& image) const;
+    // The part's scale that fits a picture of its own size `own` to the requested size.
+    double fitFactor(const QSizeF& own) const;
 
     QPointer<QGraphicsObject> _mc;
     QString _align = ALIGN_CENTER;
@@ -94,6 +109,7 @@ private:
     BatchCallback _batchFunc;
     QPointer<QNetworkReply> _loader;
     QString _url;
+    int _redirectsLeft = 0;
     QMetaObject::Connection _partGone;
 
     bool _batch = false;

@@ -1,5 +1,6 @@
 #include "ScrollController.h"
 
+#include "KineticScroller.h"
 #include "platform/Clock.h"
 #include "shell/DeviceInfo.h"
 
@@ -7,14 +8,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
-#include <QGuiApplication>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScreen>
-#include <QScrollEvent>
-#include <QScrollPrepareEvent>
-#include <QScroller>
-#include <QScrollerProperties>
 #include <QTransform>
 #include <cmath>
 
@@ -66,29 +61,6 @@ private:
     QRectF _rect;
 };
 
-// QScroller's target. It lives apart from the controller and is deleted later, because a
-// position handler may delete the page (and the controller) while QScroller is still inside
-// the event it sent.
-class ScrollController::Target : public QObject {
-public:
-    explicit Target(ScrollController* controller) : ctrl(controller) {}
-    QPointer<ScrollController> ctrl;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::ScrollPrepare) {
-            e->setAccepted(ctrl && ctrl->prepare(static_cast<QScrollPrepareEvent*>(e)));
-            return true;
-        }
-        if (e->type() == QEvent::Scroll) {
-            if (ctrl)
-                ctrl->scrolled(static_cast<QScrollEvent*>(e));
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 namespace {
 
 QRectF boundsOf(const QGraphicsItem* item) {
@@ -102,8 +74,12 @@ bool samePoint(const QPointF& a, const QPointF& b) {
 } // namespace
 
 ScrollController::ScrollController(QObject* parent) : QObject(parent) {
-    _target = new Target(this);
-    _scroller = QScroller::scroller(_target);
+    // The physics live apart from the controller and go later, because a position handler
+    // may delete the page (and the controller) while the physics are still inside the call
+    // that moved the content.
+    _scroller = new KineticScroller;
+    _scroller->setPrepare([this](KineticScroller::Geometry& g) { return prepare(g); });
+    _scroller->setMoved([this](const QPointF& p) { scrolled(p); });
 }
 
 ScrollController::~ScrollController() {
@@ -111,8 +87,8 @@ ScrollController::~ScrollController() {
         detach();
     else
         stopQuietly();
-    _target->ctrl = nullptr;
-    _target->deleteLater();
+    _scroller->release();
+    _scroller->deleteLater();
 }
 
 bool ScrollController::isAttached() const {
@@ -293,39 +269,21 @@ bool ScrollController::isMoving() const {
 }
 
 void ScrollController::refreshProperties() {
-    if (_scroller->state() != QScroller::Inactive)
-        return;
-    QScrollerProperties sp = _scroller->scrollerProperties();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi =
-        screen && screen->physicalDotsPerInchY() > 0 ? screen->physicalDotsPerInchY() : 96.0;
-    const double pixelsPerMeter = dpi / 0.0254;
-    sp.setScrollMetric(QScrollerProperties::DragStartDistance, DRAG_START / pixelsPerMeter);
-    // Any press on moving content stops it; none clicks through to a row.
-    sp.setScrollMetric(QScrollerProperties::MaximumClickThroughVelocity, 0.0);
-    sp.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
-    sp.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
-    sp.setScrollMetric(QScrollerProperties::OvershootScrollTime, 0.5);
-    sp.setScrollMetric(QScrollerProperties::MaximumVelocity, 1.0);
-
-    // QScroller caps a pull at a fraction of the viewport. The pages' pull gestures need
-    // PULL_DISTANCE × scale factor (content units); leave room beyond it. A flick into an end
-    // bounces by less than half of that, so a glide alone does not count as a pull.
+    KineticScroller::Params p;
+    p.dragStart = DRAG_START;
+    p.scale = DeviceInfo::scaleFactor > 0 ? DeviceInfo::scaleFactor : 1;
+    // The pages' pull gestures need PULL_DISTANCE × scale factor (content units) past an end;
+    // a finger may pull well beyond that, though never further than the viewport. A flick
+    // into an end bounces by less than half of it, so a glide alone never counts as a pull.
     const double unit = unitScale();
     const QSizeF vp = viewportSize() * unit;
     const double axis = _vertical ? vp.height() : vp.width();
     const double pull = PULL_DISTANCE * DeviceInfo::scaleFactor * unit;
-    const double dragFactor = axis > 0 ? qBound(0.4, 1.6 * pull / axis, 1.0) : 0.5;
-    const double flickFactor = axis > 0 ? qBound(0.01, 0.4 * pull / axis, 0.15) : 0.1;
-    sp.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, dragFactor);
-    sp.setScrollMetric(QScrollerProperties::OvershootScrollDistanceFactor, flickFactor);
-    const auto policy = [](bool on) {
-        return QVariant::fromValue(on ? QScrollerProperties::OvershootWhenScrollable
-                                      : QScrollerProperties::OvershootAlwaysOff);
-    };
-    sp.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, policy(_vertical));
-    sp.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, policy(_horizontal));
-    _scroller->setScrollerProperties(sp);
+    p.dragOvershoot = axis > 0 ? qBound(0.4 * axis, 1.6 * pull, axis) : pull;
+    p.glideOvershoot = 0.4 * pull;
+    p.vertical = _vertical;
+    p.horizontal = _horizontal;
+    _scroller->setParams(p);
 }
 
 void ScrollController::stopQuietly() {
@@ -371,8 +329,8 @@ void ScrollController::scrollToLeft(bool animated) {
 }
 
 void ScrollController::animateTo(const QPointF& p, int ms) {
-    // QScroller ignores scrollTo while a finger holds the content: the page's wish wins, and
-    // the rest of that touch is ignored.
+    // A finger holding the content would fight the animation: the page's wish wins, and the
+    // rest of that touch is ignored.
     const QScroller::State s = _scroller->state();
     if (s == QScroller::Pressed || s == QScroller::Dragging)
         stopQuietly();
@@ -387,40 +345,34 @@ void ScrollController::fling(const QPointF& velocity) {
     stopQuietly();
     refreshProperties();
     _unit = unitScale();
-    const QPointF v = velocity * _unit; // screen points per second
-    const double speed = std::hypot(v.x(), v.y());
-    if (speed <= 0)
-        return;
-    // A flick as a finger gives it: press, a move past the drag threshold, then 50 ms of
-    // travel at the wished speed against the content's direction, and the release.
-    const QPointF origin = _viewport->mapToScene(viewportRectNow().center());
-    const qint64 t = Clock::now();
-    _scroller->handleInput(QScroller::InputPress, origin, t);
-    if (_scroller->state() != QScroller::Pressed)
-        return;
-    const QPointF start = origin - v / speed * (2 * DRAG_START);
-    const QPointF end = start - v * 0.05;
-    _scroller->handleInput(QScroller::InputMove, start, t + 50);
-    _scroller->handleInput(QScroller::InputMove, end, t + 100);
-    _scroller->handleInput(QScroller::InputRelease, end, t + 100);
+    _scroller->fling(velocity * _unit);
 }
 
-bool ScrollController::prepare(QScrollPrepareEvent* event) {
+void ScrollController::setContentRect(const QRectF& contentRect) {
+    if (!isAttached())
+        return;
+    _contentRect = contentRect;
+    updateClip();
+    refreshProperties();
+    // A finger keeps the content and a glide goes on, within the new range.
+    _scroller->refresh();
+}
+
+bool ScrollController::prepare(KineticScroller::Geometry& g) {
     if (!isAttached())
         return false;
     updateClip();
     _unit = unitScale();
     const QRectF range = scrollRange();
-    event->setViewportSize(viewportSize() * _unit);
-    event->setContentPosRange(QRectF(range.topLeft() * _unit, range.size() * _unit));
-    event->setContentPos(position() * _unit);
+    g.range = QRectF(range.topLeft() * _unit, range.size() * _unit);
+    g.position = position() * _unit;
     return true;
 }
 
-void ScrollController::scrolled(QScrollEvent* event) {
+void ScrollController::scrolled(const QPointF& screenPos) {
     if (_quiet || !isAttached())
         return;
-    const QPointF p = (event->contentPos() + event->overshootDistance()) / _unit;
+    const QPointF p = screenPos / _unit;
     if (samePoint(p, position()))
         return;
     setPositionRaw(p);
@@ -468,7 +420,7 @@ bool ScrollController::filterEvent(QGraphicsItem* watched, QEvent* event) {
 
 bool ScrollController::beginTouch(QGraphicsItem* watched, QGraphicsSceneMouseEvent* event,
                                   bool wasMoving) {
-    // A press that QScroller still holds from a touch whose release never came.
+    // A press the physics still hold from a touch whose release never came.
     if (_scroller->state() == QScroller::Pressed)
         stopQuietly();
     refreshProperties();

@@ -5,21 +5,21 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "KineticScroller.h"
+
 class QEvent;
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QGraphicsSceneWheelEvent;
-class QScrollEvent;
-class QScrollPrepareEvent;
-class QScroller;
 
 // Kinetic touch scrolling of one content item inside one viewport part: drags that start on
 // the viewport move the content, a release lets it glide on with friction, and past either end
 // it gives way with resistance and springs back. One controller per scrolling area.
 //
 // Positions are the top-left of the visible window in content units (the content item's own
-// coordinates). The physics are QScroller's; this class feeds it the viewport's mouse events
-// (Qt synthesises them from touch) stamped with Clock::now(), and moves the content.
+// coordinates). The physics are KineticScroller's, on the client's clock; this class feeds it
+// the viewport's mouse events (Qt synthesises them from touch) stamped with Clock::now(), and
+// moves the content.
 //
 // How it sits in the item tree: attach() puts a clipping frame in the content's place (same
 // parent, same stacking slot) and the content inside it, so the content is cut to the
@@ -58,6 +58,10 @@ public:
     // Stops any movement, removes the clipping and stops following the finger. The content
     // stays where it is.
     void detach();
+    // A new scrollable range for the attached content (a relayout): unlike detach and attach,
+    // it leaves a finger holding the content and lets a glide or spring-back go on, now
+    // within the new range. Does nothing when detached.
+    void setContentRect(const QRectF& contentRect);
     bool isAttached() const;
     QGraphicsItem* content() const { return _content; }
     QGraphicsItem* viewport() const { return _viewport; }
@@ -86,16 +90,17 @@ public:
 
     // True while the content moves by itself or under the finger.
     bool isMoving() const;
+    // True while a finger that pressed on the viewport is down, moving the content or not.
+    bool isTouched() const { return _touch.active; }
     // Stops a glide, spring-back or animated scroll where the content is, without a
     // notification.
     void stop();
     // Lets the content glide as after a flick at `velocity` (content units per second, in the
-    // direction the position moves: positive y scrolls towards the end). For benchmarks and
-    // demos; it drives QScroller's own input path, so the glide is the one a finger gives
-    // (QScroller caps the speed). Does nothing while a finger is down.
+    // direction the position moves: positive y scrolls towards the end), capped like a
+    // finger's. For benchmarks and demos. Does nothing while a finger is down.
     void fling(const QPointF& velocity);
-    // The QScroller doing the physics; its target is an internal object of this controller.
-    QScroller* scroller() const { return _scroller; }
+    // The physics.
+    KineticScroller* scroller() const { return _scroller; }
 
 signals:
     // Every movement by the finger, gliding, spring-back, animated scrolls and the wheel.
@@ -103,7 +108,6 @@ signals:
 
 private:
     class Clip;
-    class Target;
     struct Touch {
         bool active = false;
         bool consumed = false;  // the press stopped a movement
@@ -124,8 +128,8 @@ private:
     void contentLost();
     void forget();
 
-    bool prepare(QScrollPrepareEvent* event);
-    void scrolled(QScrollEvent* event);
+    bool prepare(KineticScroller::Geometry& g);
+    void scrolled(const QPointF& screenPos);
     bool filterEvent(QGraphicsItem* watched, QEvent* event);
     bool beginTouch(QGraphicsItem* watched, QGraphicsSceneMouseEvent* event, bool wasMoving);
     bool moveTouch(QGraphicsSceneMouseEvent* event);
@@ -139,8 +143,7 @@ private:
     QRectF _contentRect;
     bool _vertical = true;
     bool _horizontal = false;
-    Target* _target = nullptr;
-    QScroller* _scroller = nullptr;
+    KineticScroller* _scroller = nullptr;
     double _unit = 1; // screen points per content unit at the last prepare
     bool _quiet = false;
     bool _forwarding = false;

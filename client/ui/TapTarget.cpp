@@ -1,10 +1,6 @@
 #include "TapTarget.h"
 
-#include "TapRule.h"
-#include "platform/Clock.h"
-
 #include <QGraphicsSceneMouseEvent>
-#include <QLineF>
 
 TapTarget* TapTarget::cover(QGraphicsItem* part) {
     if (!part)
@@ -25,13 +21,14 @@ void TapTarget::setRect(const QRectF& r) {
 }
 
 void TapTarget::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    // Taking the press keeps the release here, wherever the finger goes meanwhile.
     event->accept();
-    _pressTime = Clock::now();
-    _pressPos = event->screenPos();
+    _pressed = true;
 }
 
 void TapTarget::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    if (TapRule::isTap(_pressTime, _pressPos, Clock::now(), event->screenPos()) &&
-        _rect.contains(event->pos()))
+    const bool pressed = _pressed;
+    _pressed = false;
+    if (pressed && event->button() == Qt::LeftButton && _rect.contains(event->pos()))
         emit tapped();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QGraphicsObject>
-#include <QPointF>
 
-// An invisible tap area laid over a part of a drawing (a button of the header, the search
-// button): it takes the touch and reports a tap by the client's TapRule. Vector drawings carry no
+// An invisible tap area laid over a part of a drawing that acts as a button (the header's
+// buttons, the search button, the start screen's address): it takes the touch and reports a
+// tap when the finger that pressed it is lifted over it, however long it was held, as the
+// platform's buttons do. A finger lifted off the area taps nothing. Vector drawings carry no
 // input of their own.
+//
+// This is not the quick-and-still rule (TapRule) of the pages' touch layers: there a press
+// may be the start of a scroll, so a tap must be short; nothing under a tap area scrolls.
 class TapTarget : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -27,6 +31,5 @@ protected:
 
 private:
     QRectF _rect;
-    qint64 _pressTime = 0;
-    QPointF _pressPos;
+    bool _pressed = false;
 };

@@ -4,6 +4,7 @@
 #include "SafeTextDocument.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextOption>
@@ -26,6 +27,11 @@ void TextBox::setWrapWidth(double width) {
     applyAlignment();
 }
 
+void TextBox::setSingleLine(bool on) {
+    _singleLine = on;
+    applyAlignment();
+}
+
 void TextBox::setText(const QString& text) {
     setPlainText(text);
     applyAlignment();
@@ -40,13 +46,15 @@ void TextBox::applyAlignment() {
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(_align);
     // A word longer than the line (a pasted address) breaks rather than runs off the screen.
-    option.setWrapMode(textWidth() < 0 ? QTextOption::NoWrap
-                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(textWidth() < 0 || _singleLine ? QTextOption::NoWrap
+                                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
 }
 
 void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     if (_background.alpha() > 0)
         painter->fillRect(boundingRect(), _background);
-    QGraphicsTextItem::paint(painter, option, widget);
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+    QGraphicsTextItem::paint(painter, &plain, widget);
 }

@@ -16,6 +16,8 @@ public:
                    Qt::Alignment align = Qt::AlignLeft);
     // Wraps at `width`; a width below 0 keeps the text on one line.
     void setWrapWidth(double width);
+    // Keeps the text on one line even with a width, which is then the least the box spans.
+    void setSingleLine(bool on);
     void setText(const QString& text);
     // Untrusted HTML is fine here: the document loads no file, network or inline resource and
     // shows only pictures put into it with addResource beforehand. (Hides the base class's
@@ -32,10 +34,12 @@ public:
         update();
     }
 
+    // Draws no focus or selection frame: those are a desktop's marks, not this client's.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     void applyAlignment();
     Qt::Alignment _align = Qt::AlignLeft;
+    bool _singleLine = false;
     QColor _background = Qt::transparent;
 };

@@ -1,12 +1,12 @@
 #include "Tween.h"
 
 #include "Effects.h"
+#include "TintEffect.h"
 #include "platform/Clock.h"
 #include "platform/Timer.h"
 
 #include <QAbstractAnimation>
 #include <QColor>
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsObject>
 #include <QGraphicsWidget>
 #include <QMetaProperty>
@@ -313,11 +313,11 @@ QVariant Tween::read(QObject* target, const QString& name) {
     auto* item = qobject_cast<QGraphicsObject*>(target);
     if (item && !hasRealProperty(target, name)) {
         if (name == QLatin1String("tint")) {
-            auto* fx = qobject_cast<QGraphicsColorizeEffect*>(item->graphicsEffect());
+            auto* fx = qobject_cast<TintEffect*>(item->graphicsEffect());
             return fx ? fx->strength() : 0.0;
         }
         if (name == QLatin1String("tintColor")) {
-            auto* fx = qobject_cast<QGraphicsColorizeEffect*>(item->graphicsEffect());
+            auto* fx = qobject_cast<TintEffect*>(item->graphicsEffect());
             return fx ? fx->color() : QColor(Qt::white);
         }
         if (name == QLatin1String("width"))

@@ -19,7 +19,7 @@ class Timer;
 //   "width", "height"   the item's size in its parent's units, reached by scaling it along
 //                       that axis (a real "width"/"height" property is used when there is one);
 //   "scaleX", "scaleY"  the item's own scaling along one axis;
-//   "tint"              strength (0..1) of the item's colourise effect, made when missing;
+//   "tint"              strength (0..1) of the item's tint (TintEffect), made when missing;
 //   "tintColor"         colour of that effect.
 //
 // Rules, as the screens expect them:

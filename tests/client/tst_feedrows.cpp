@@ -6,6 +6,7 @@
 #include "api/Json.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
+#include "feed/QuestionRow.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
@@ -66,6 +67,10 @@ double topOf(const QGraphicsItem* part) {
 double bottomOf(const QGraphicsItem* part) {
     return part->mapRectToParent(ItemRenderer::visibleBounds(part)).bottom();
 }
+
+// Which footer fields a layout shows whole: all of them; all but the name (the first to give
+// way: cut with "…" or left out); or only the date.
+enum FooterWhole { AllWhole, CountsAndDateWhole, DateWhole };
 
 QRgb copyPixel(const FeedRow* row, const QString& orientation, QPointF designPoint) {
     const QImage image = row->bitmap(orientation).toImage();
@@ -227,6 +232,81 @@ private slots:
         }
     }
 
+    // The footer's fields, left to right, each by its measured width: long counts push the
+    // fields after them along instead of running into them, and nothing passes the date.
+    void footerFieldsKeepTheirRoom_data() {
+        QTest::addColumn<bool>("answerRow");
+        QTest::addColumn<double>("screenWidth");
+        QTest::addColumn<qint64>("views");
+        QTest::addColumn<qint64>("answers");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("whole");
+        for (bool wa : {false, true}) {
+            const char* row = wa ? "answer row" : "question row";
+            QTest::addRow("%s, small counts", row)
+                << wa << 720.0 << qint64(3) << qint64(1) << "Анна Петрова" << int(AllWhole);
+            QTest::addRow("%s, 1,234,567 views, 123,456 answers", row)
+                << wa << 720.0 << qint64(1234567) << qint64(123456) << "Анна Петрова"
+                << int(AllWhole);
+            QTest::addRow("%s, 7 digits each, 540 wide", row)
+                << wa << 540.0 << qint64(9999999) << qint64(9999999) << "Анна Петрова"
+                << int(CountsAndDateWhole);
+            QTest::addRow("%s, 19 digits each, long name", row)
+                << wa << 540.0 << qint64(9223372036854775807) << qint64(9223372036854775807)
+                << QString(80, QChar(u'Ж')) << int(DateWhole);
+        }
+    }
+    void footerFieldsKeepTheirRoom() {
+        QFETCH(bool, answerRow);
+        QFETCH(double, screenWidth);
+        QFETCH(qint64, views);
+        QFETCH(qint64, answers);
+        QFETCH(QString, name);
+        QFETCH(int, whole);
+        DeviceInfo::screenWidth = screenWidth;
+        QJsonObject r = question("Q");
+        // Beyond what a JSON number holds exactly, a count comes as a text of digits.
+        auto count = [](qint64 n) {
+            return n > (qint64(1) << 53) ? QJsonValue(QString::number(n)) : QJsonValue(n);
+        };
+        r["view"] = count(views);
+        r["cnt_answer"] = count(answers);
+        r["name"] = name;
+        r["surname"] = "";
+        FeedRow* row =
+            answerRow ? static_cast<FeedRow*>(show<QuestionItemWA>(r)) : show<QuestionItem>(r);
+        auto* q = static_cast<QuestionRow*>(row);
+        ArtPart* footer = q->drawing()->part("footer");
+        for (const QString& o : {Const::LANDSCAPE, Const::PORTRAIT}) {
+            row->sizeOfContent(o);
+            const double right = q->drawing()->part("bg")->width() - SAFE - footer->x();
+            QRectF previous;
+            int shown = 0;
+            for (const char* path :
+                 {"icon_views", "txt_views", "icon_answers", "txt_answers", "txt_name", "txt_dt"}) {
+                QGraphicsObject* item = footer->item(path);
+                QVERIFY2(item, path);
+                if (!item->isVisible())
+                    continue;
+                ++shown;
+                const QRectF box = item->mapRectToParent(ItemRenderer::visibleBounds(item));
+                QVERIFY2(previous.isNull() || box.left() >= previous.right(), path);
+                QVERIFY2(box.right() <= right + 1e-6, path);
+                previous = box;
+            }
+            // At 1280 (landscape) there is room for all but absurd counts.
+            const int expected = o == Const::LANDSCAPE && whole != DateWhole ? AllWhole : whole;
+            if (expected != DateWhole) {
+                QVERIFY(shown >= 5);
+                QCOMPARE(footer->text("txt_views")->toPlainText(), QString::number(views));
+                QCOMPARE(footer->text("txt_answers")->toPlainText(), QString::number(answers));
+            }
+            if (expected == AllWhole)
+                QCOMPARE(footer->text("txt_name")->toPlainText(), name);
+            QCOMPARE(footer->text("txt_dt")->toPlainText(), QStringLiteral("12.03.2024"));
+        }
+    }
+
     void answerLayout() {
         QJsonObject r = question(words(30));
         r["answer"] = words(40);
@@ -307,6 +387,8 @@ private slots:
         // The picture is cut to the round frame: its square's corner stays white.
         QCOMPARE(copyPixel(row, Const::PORTRAIT, centre - QPointF(48, 48)), QRgb(0xFFFFFF));
         QCOMPARE(row->shownOrientation(), Const::PORTRAIT);
+        // The answer row's ROTATE follows in the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(rotates, answerRow ? 1 : 0);
     }
 
@@ -333,13 +415,16 @@ private slots:
         QCOMPARE(others, 3);
     }
 
-    // A row drawn before the smile pictures came draws its smiles once they are here.
+    // Rows drawn before the smile pictures came draw their smiles once they are here; the
+    // page lays itself out again around the new heights once for all of them.
     void smilesArrivingLater() {
         AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
         QJsonObject r = question("Q");
         r["answer"] = "Fine :) thanks";
-        QuestionItemWA* row = show<QuestionItemWA>(r);
-        QVERIFY(row->smileLayer()->childItems().isEmpty());
+        QList<QuestionItemWA*> rows;
+        for (int i = 0; i < 3; ++i)
+            rows << show<QuestionItemWA>(r);
+        QVERIFY(rows[0]->smileLayer()->childItems().isEmpty());
         int rotates = 0;
         AppInfo::stage()->addEventListener(AppEvent::ROTATE, nullptr,
                                            [&](const AppEvent&) { ++rotates; });
@@ -347,8 +432,10 @@ private slots:
         smile.fill(Qt::green);
         AppInfo::setSmilePictures({QPixmap::fromImage(smile)});
         AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
-        QCOMPARE(row->smileLayer()->childItems().size(), 1);
-        QCOMPARE(rotates, 1); // the page lays itself out again around the new heights
+        for (QuestionItemWA* row : rows)
+            QCOMPARE(row->smileLayer()->childItems().size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rotates, 1);
     }
 
     void badRecords_data() {

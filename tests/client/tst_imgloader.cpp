@@ -2,17 +2,26 @@
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "shell/AppInfo.h"
+#include "shell/DeviceInfo.h"
 #include "ui/ImgLoader.h"
+#include "ui/RasterDecoder.h"
 
 #include <QBuffer>
 #include <QGraphicsObject>
 #include <QGraphicsPixmapItem>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Parts = QList<QGraphicsObject*>;
 
@@ -51,6 +60,71 @@ QByteArray pngClaiming(quint32 w, quint32 h) {
            chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
 }
 
+// Tells whether anyone opens `path` from now on, by the kernel's own account (inotify), so the
+// answer depends neither on the file's contents nor on how the file system keeps access times.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) {
+        _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (_fd >= 0)
+            _wd = inotify_add_watch(_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    bool valid() const { return _fd >= 0 && _wd >= 0; }
+    // Events are queued when the open happens, so this needs no waiting.
+    bool opened() const {
+        alignas(inotify_event) char buf[4096];
+        return ::read(_fd, buf, sizeof buf) > 0;
+    }
+
+private:
+    int _fd = -1;
+    int _wd = -1;
+};
+
+// The writer's end of a FIFO, held out from a thread of its own: a reader that opens the FIFO
+// (which blocks until a writer comes) is seen, let go at once with an empty stream, and
+// counted, so a loader that reads it fails the test instead of hanging it.
+class FifoWriter {
+public:
+    explicit FifoWriter(const QString& path) : _path(QFile::encodeName(path)) {
+        _thread = std::thread([this]() {
+            while (!_stop) {
+                const int fd = ::open(_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++_readers;
+                    ::close(fd);
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~FifoWriter() {
+        _stop = true;
+        _thread.join();
+    }
+    int readers() const { return _readers; }
+
+private:
+    QByteArray _path;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _readers{0};
+    std::thread _thread;
+};
+
+QByteArray encoded(const char* format) {
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QSizeF shownSize(QGraphicsObject* part) {
     return part->mapRectToParent(part->childrenBoundingRect()).size();
 }
@@ -67,7 +141,16 @@ class TestImgLoader : public QObject {
     QHash<QString, FakeService::Reaction> _routes;
     QTemporaryDir _dir;
     QString _localPicture; // named so that its address holds "http" and is taken as it stands
+    QStringList _hits;     // paths the picture server at _httpPort was asked for, in order
 
+    static QHttpServerResponse redirect(const QString& location) {
+        QHttpServerResponse r(QHttpServerResponse::StatusCode::Found);
+        r.addHeader("Location", location.toUtf8());
+        return r;
+    }
+    QString picturesAt(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_httpPort).arg(path);
+    }
     void serve(const QString& path, const QByteArray& body) {
         _routes.insert(path,
                        FakeService::Reaction{FakeService::Action::Respond, body, "image/png"});
@@ -89,6 +172,24 @@ private slots:
             return QHttpServerResponse("image/png", png(10, 10),
                                        QHttpServerResponse::StatusCode::NotFound);
         });
+        // A hostile picture server: chains of redirects, and redirects that leave the web.
+        _http->route("/hop/<arg>", [this](int n) {
+            _hits << QStringLiteral("/hop/%1").arg(n);
+            if (n <= 0)
+                return QHttpServerResponse("image/png", png(10, 10));
+            return redirect(QStringLiteral("/hop/%1").arg(n - 1));
+        });
+        _http->route("/to/<arg>", [this](const QString& where) {
+            _hits << "/to/" + where;
+            if (where == "file")
+                return redirect(QUrl::fromLocalFile(_localPicture).toString());
+            if (where == "ftp")
+                return redirect(QStringLiteral("ftp://127.0.0.1:%1/hop/0").arg(_httpPort));
+            if (where == "data")
+                return redirect("data:image/png;base64," + png(4, 4).toBase64());
+            // Another host name and port: the fake service.
+            return redirect(url("/elsewhere.png").replace("127.0.0.1", "localhost"));
+        });
         _httpPort = _http->listen(QHostAddress::LocalHost);
         QVERIFY(_httpPort);
         QVERIFY(_dir.isValid());
@@ -102,27 +203,45 @@ private slots:
         AppInfo::SITE_URL = _fake->baseUrl();
         _routes.clear();
         _fake->clear();
+        _hits.clear();
     }
 
+    // `decoded`: the pixels kept, at the scale factor `scale` (the offscreen screen has a pixel
+    // ratio of 1): the size shown in device pixels, never more than the picture has.
     void fitting_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSizeF>("asked");
+        QTest::addColumn<double>("scale");
         QTest::addColumn<QSizeF>("shown");
+        QTest::addColumn<QSize>("decoded");
         QTest::newRow("both, wider than tall")
-            << QSize(200, 100) << QSizeF(100, 100) << QSizeF(100, 50);
+            << QSize(200, 100) << QSizeF(100, 100) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
         QTest::newRow("both, taller than wide")
-            << QSize(100, 200) << QSizeF(100, 100) << QSizeF(50, 100);
-        QTest::newRow("both, square") << QSize(100, 100) << QSizeF(100, 100) << QSizeF(100, 100);
+            << QSize(100, 200) << QSizeF(100, 100) << 1.0 << QSizeF(50, 100) << QSize(50, 100);
+        QTest::newRow("both, square")
+            << QSize(100, 100) << QSizeF(100, 100) << 1.0 << QSizeF(100, 100) << QSize(100, 100);
         QTest::newRow("both, square gets the height")
-            << QSize(50, 50) << QSizeF(100, 30) << QSizeF(30, 30);
-        QTest::newRow("only height") << QSize(400, 200) << QSizeF(0, 50) << QSizeF(100, 50);
-        QTest::newRow("only width") << QSize(400, 200) << QSizeF(100, 0) << QSizeF(100, 50);
-        QTest::newRow("neither") << QSize(30, 20) << QSizeF(0, 0) << QSizeF(30, 20);
+            << QSize(50, 50) << QSizeF(100, 30) << 1.0 << QSizeF(30, 30) << QSize(30, 30);
+        QTest::newRow("only height")
+            << QSize(400, 200) << QSizeF(0, 50) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
+        QTest::newRow("only width")
+            << QSize(400, 200) << QSizeF(100, 0) << 1.0 << QSizeF(100, 50) << QSize(100, 50);
+        QTest::newRow("neither") << QSize(30, 20) << QSizeF(0, 0) << 1.0 << QSizeF(30, 20)
+                                 << QSize(30, 20);
+        QTest::newRow("scaled screen keeps more pixels")
+            << QSize(400, 200) << QSizeF(100, 100) << 1.5 << QSizeF(100, 50) << QSize(150, 75);
+        QTest::newRow("never more than the picture has")
+            << QSize(200, 100) << QSizeF(100, 100) << 3.0 << QSizeF(100, 50) << QSize(200, 100);
+        QTest::newRow("blown up, decoded as it is")
+            << QSize(20, 10) << QSizeF(100, 100) << 1.0 << QSizeF(100, 50) << QSize(20, 10);
     }
     void fitting() {
         QFETCH(QSize, picture);
         QFETCH(QSizeF, asked);
+        QFETCH(double, scale);
         QFETCH(QSizeF, shown);
+        QFETCH(QSize, decoded);
+        DeviceInfo::scaleFactor = scale;
         serve("/p.png", png(picture.width(), picture.height()));
         ImgLoader loader;
         QGraphicsObject* part =
@@ -137,8 +256,11 @@ private slots:
         auto* bitmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().first());
         QVERIFY(bitmap);
         QCOMPARE(bitmap->transformationMode(), Qt::SmoothTransformation);
-        QCOMPARE(bitmap->pixmap().size(), picture);
+        QCOMPARE(bitmap->pixmap().size(), decoded);
+        QCOMPARE(bitmap->pixmap().deviceIndependentSize(), QSizeF(picture));
         QCOMPARE(part->mapRectToParent(part->childrenBoundingRect()), QRectF(QPointF(0, 0), shown));
+        QCOMPARE(bitmap->pixmap().toImage().pixelColor(decoded.width() / 2, decoded.height() / 2),
+                 QColor(Qt::red));
     }
 
     void alignment_data() {
@@ -333,6 +455,188 @@ private slots:
             if (part)
                 QVERIFY(part->childItems().isEmpty());
         }
+    }
+
+    // Accepted by their signature alone, and only raster formats.
+    void decoderTakesRasterByItsBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format"); // empty: refused
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("png") << encoded("PNG") << QByteArray("png") << true;
+        QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg") << true;
+        QTest::newRow("bmp") << encoded("BMP") << QByteArray("bmp") << true;
+        // A 1 by 1 GIF (Qt writes none).
+        QTest::newRow("gif") << QByteArray::fromHex("47494638396101000100800000ffffff00000021f904"
+                                                    "01000000002c00000000010001000002024401003b")
+                             << QByteArray("gif") << true;
+        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='4' "
+                                           "height='4'><rect width='4' height='4'/></svg>")
+                             << QByteArray() << false;
+        QTest::newRow("svg behind a png signature")
+            << QByteArray("\x89PNG\r\n\x1a\n<svg xmlns='http://www.w3.org/2000/svg' width='4' "
+                          "height='4'/>")
+            << QByteArray("png") << false;
+        QTest::newRow("xpm") << encoded("XPM") << QByteArray() << false;
+        QTest::newRow("ico") << encoded("ICO") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+    }
+    void decoderTakesRasterByItsBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, decodes);
+        QCOMPARE(RasterDecoder::formatOf(bytes), format);
+        QCOMPARE(!RasterDecoder::decode(bytes).isNull(), decodes);
+    }
+
+    // Decoded at the size shown, measuring its own (upright) size; `pixels` is what the loader
+    // asks for: device pixels per picture pixel.
+    void decoderShrinksToTheShownSize_data() {
+        QTest::addColumn<bool>("turned"); // a JPEG whose EXIF says it lies on its side
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<QSizeF>("measured");
+        QTest::newRow("half") << false << 0.5 << QSize(20, 10) << QSizeF(40, 20);
+        QTest::newRow("as it is") << false << 1.0 << QSize(40, 20) << QSizeF(40, 20);
+        QTest::newRow("not blown up") << false << 4.0 << QSize(40, 20) << QSizeF(40, 20);
+        QTest::newRow("turned, half") << true << 0.5 << QSize(10, 20) << QSizeF(20, 40);
+    }
+    void decoderShrinksToTheShownSize() {
+        QFETCH(bool, turned);
+        QFETCH(double, pixels);
+        QFETCH(QSize, decoded);
+        QFETCH(QSizeF, measured);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, turned ? "jpeg" : "png");
+        if (turned)
+            writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(picture));
+        QSize asked;
+        const QImage image = RasterDecoder::decode(bytes, [&](const QSize& own) {
+            asked = own;
+            return pixels;
+        });
+        QCOMPARE(asked, measured.toSize());
+        QCOMPARE(image.size(), decoded);
+        QCOMPARE(image.deviceIndependentSize(), measured);
+    }
+
+    // An SVG that points at local files, served under every name and type a site could give
+    // it: nothing local is opened, nothing blocks, nothing is shown.
+    void svgPicturesNeverReachLocalFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("asUrl"); // file:///… or a bare absolute path
+        QTest::newRow("as png, file url") << "/ava.png" << QByteArray("image/png") << true;
+        QTest::newRow("as png, bare path") << "/ava.png" << QByteArray("image/png") << false;
+        QTest::newRow("as svg") << "/ava.svg" << QByteArray("image/svg+xml") << true;
+        QTest::newRow("as nothing") << "/ava" << QByteArray() << false;
+    }
+    void svgPicturesNeverReachLocalFiles() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, asUrl);
+        const QString picture = _dir.filePath("secret.png");
+        {
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png(8, 8));
+        }
+        const QString fifo = _dir.filePath("fifo.png");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        auto ref = [asUrl](const QString& p) {
+            return asUrl ? QUrl::fromLocalFile(p).toString() : p;
+        };
+        const QByteArray svg =
+            QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' "
+                           "xmlns:xlink='http://www.w3.org/1999/xlink' width='20' "
+                           "height='10'><image x='0' y='0' width='10' height='10' "
+                           "xlink:href='%1'/><image x='10' y='0' width='10' "
+                           "height='10' xlink:href='%2'/></svg>")
+                .arg(ref(picture), ref(fifo))
+                .toUtf8();
+        _routes.insert(path, FakeService::Reaction{FakeService::Action::Respond, svg, type});
+
+        OpenWatch watch(picture);
+        QVERIFY(watch.valid());
+        FifoWriter writer(fifo);
+        for (bool batch : {false, true}) {
+            ImgLoader loader;
+            int calls = 0;
+            loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+            loader.onLoad([&calls](const Parts&) { ++calls; });
+            std::unique_ptr<QGraphicsObject> part;
+            if (batch)
+                loader.loadMas({url(path)});
+            else
+                part.reset(loader.load(url(path)));
+            QTRY_VERIFY(!loader.isLoading());
+            const bool opened = watch.opened();
+            QVERIFY2(!opened && writer.readers() == 0,
+                     qPrintable(QStringLiteral("local picture opened: %1, FIFO readers: %2")
+                                    .arg(opened)
+                                    .arg(writer.readers())));
+            QCOMPARE(calls, 0);
+            if (part)
+                QVERIFY(part->childItems().isEmpty());
+        }
+        QFile::remove(fifo);
+    }
+
+    // A picture given by its full address may follow up to 3 redirects to any web address; one
+    // on the site (a relative address) follows none, and nothing leads off the web.
+    void redirects_data() {
+        QTest::addColumn<QString>("address"); // "site:" + a relative address, else a full one
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("hits"); // what the picture server was asked for
+        QTest::addColumn<bool>("elsewhere");   // whether the other host was asked
+        QTest::newRow("none") << picturesAt("/hop/0") << true << QStringList{"/hop/0"} << false;
+        QTest::newRow("one") << picturesAt("/hop/1") << true << QStringList{"/hop/1", "/hop/0"}
+                             << false;
+        QTest::newRow("three") << picturesAt("/hop/3") << true
+                               << QStringList{"/hop/3", "/hop/2", "/hop/1", "/hop/0"} << false;
+        QTest::newRow("four is one too many")
+            << picturesAt("/hop/4") << false << QStringList{"/hop/4", "/hop/3", "/hop/2", "/hop/1"}
+            << false;
+        QTest::newRow("to another host")
+            << picturesAt("/to/host") << true << QStringList{"/to/host"} << true;
+        QTest::newRow("to a local file")
+            << picturesAt("/to/file") << false << QStringList{"/to/file"} << false;
+        QTest::newRow("to ftp") << picturesAt("/to/ftp") << false << QStringList{"/to/ftp"}
+                                << false;
+        QTest::newRow("to data") << picturesAt("/to/data") << false << QStringList{"/to/data"}
+                                 << false;
+        QTest::newRow("on the site, none followed")
+            << "site:hop/1" << false << QStringList{"/hop/1"} << false;
+        QTest::newRow("on the site, no redirect")
+            << "site:hop/0" << true << QStringList{"/hop/0"} << false;
+    }
+    void redirects() {
+        QFETCH(QString, address);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, hits);
+        QFETCH(bool, elsewhere);
+        serve("/elsewhere.png", png(6, 6));
+        if (address.startsWith("site:")) {
+            AppInfo::SITE_URL = picturesAt("/");
+            address = address.mid(5);
+        }
+        OpenWatch watch(_localPicture);
+        QVERIFY(watch.valid());
+        ImgLoader loader;
+        int calls = 0;
+        loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+        std::unique_ptr<QGraphicsObject> part(loader.load(address));
+        QTRY_VERIFY(!loader.isLoading());
+        QCOMPARE(calls, shown ? 1 : 0);
+        QCOMPARE(part->childItems().size(), shown ? 1 : 0);
+        QCOMPARE(_hits, hits);
+        QCOMPARE(!_fake->requests().isEmpty(), elsewhere);
+        QVERIFY(!watch.opened());
     }
 
     void batchStopsAtTheFailedAddress() {

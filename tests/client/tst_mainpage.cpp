@@ -1,6 +1,7 @@
 #include "FakeService.h"
 #include "TestEnv.h"
 #include "TestInput.h"
+#include "TestPictures.h"
 #include "api/Api.h"
 #include "feed/MainPage.h"
 #include "ui/ArtPart.h"
@@ -16,6 +17,7 @@
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/Main.h"
+#include "shell/MainView.h"
 #include "shell/PageManager.h"
 #include "shell/Stage.h"
 #include "ui/Fonts.h"
@@ -59,6 +61,17 @@ QByteArray body(const QString& method, const QJsonObject& fields = {}) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// Records whose authors have pictures (the avatars the fake service serves or holds).
+QJsonArray withAvatars(QJsonArray records) {
+    for (int i = 0; i < records.size(); ++i) {
+        QJsonObject r = records[i].toObject();
+        r.insert("ava", QStringLiteral("ava/%1.png").arg(i));
+        r.insert("answer", QStringLiteral("An answer of a few words"));
+        records[i] = r;
+    }
+    return records;
+}
+
 QByteArray page(const QJsonValue& questions) {
     return body("get_q", {{"questions", questions}});
 }
@@ -75,6 +88,7 @@ class TestMainPage : public QObject {
     std::unique_ptr<Main> _main;
     QHash<QString, QList<QByteArray>> _replies;
     QList<QVariantMap> _navigations;
+    bool _holdPictures = false;
 
     MainPage* feed() { return qobject_cast<MainPage*>(_main->pages()->currentPage()); }
     ScrollController* ctrl() { return feed()->scrollController(); }
@@ -112,6 +126,17 @@ class TestMainPage : public QObject {
         emit c->positionChanged(c->position());
     }
     void tap(const QPointF& scenePos) { sendTap(_main->scene(), scenePos); }
+    // A signed-in client in a window of `size`, on its first feed.
+    void startClient(const QSize& size) {
+        _main.reset();
+        _main = std::make_unique<Main>(size);
+        Clock::advance(Api::TICK);
+        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QVERIFY(feed());
+        settle();
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
+                                           [this](const AppEvent& e) { _navigations << e.data(); });
+    }
     QList<int> ids() {
         QList<int> out;
         for (BasicUIElement* e : feed()->entries())
@@ -128,6 +153,7 @@ private slots:
         resetClientState();
         _replies.clear();
         _navigations.clear();
+        _holdPictures = false;
         _fake = new FakeService(this);
         QVERIFY(_fake->listen());
         AppInfo::SITE_URL = _fake->baseUrl();
@@ -143,19 +169,19 @@ private slots:
                   {"id", 3}, {"email", "a@b"}, {"sex", 1}, {"bd", "1990-01-01"}, {"lang", "en"}}},
              {"trans", trans}});
         _fake->setScript([this, first](const FakeService::Request& r) {
+            if (r.path.contains("/ava/")) {
+                if (_holdPictures)
+                    return FakeService::hold();
+                return FakeService::Reaction{FakeService::Action::Respond,
+                                             pngBytes(100, 100, Qt::red), "image/png"};
+            }
             if (r.method() == "first")
                 return FakeService::json(first);
             if (!_replies.value(r.method()).isEmpty())
                 return FakeService::json(_replies[r.method()].takeFirst());
             return FakeService::json(FakeService::echo(r));
         });
-        _main = std::make_unique<Main>(QSize(360, 640));
-        Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
-        QVERIFY(feed());
-        settle();
-        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
-                                           [this](const AppEvent& e) { _navigations << e.data(); });
+        startClient(QSize(360, 640));
     }
     void cleanup() {
         _main.reset();
@@ -341,6 +367,34 @@ private slots:
         QVERIFY(!feed()->bottomHint()->isVisible());
     }
 
+    // A finger pulling the list past an end, through the window: far enough, the page asks
+    // for older or newer questions and springs back to the end of its range.
+    void fingerPullPastAnEnd_data() {
+        QTest::addColumn<bool>("pastEnd");
+        QTest::newRow("past the end") << true;
+        QTest::newRow("past the top") << false;
+    }
+    void fingerPullPastAnEnd() {
+        QFETCH(bool, pastEnd);
+        open({}, page(recs(1, 10)));
+        ScrollController* c = ctrl();
+        if (pastEnd)
+            c->scrollToBottom();
+        const QPointF from(180, pastEnd ? 500 : 100);
+        viewDrag(_main->view(), from, from + QPointF(0, pastEnd ? -330 : 330), 20, 16, false);
+        QVERIFY(feed()->isLoading());
+        viewRelease(_main->view(), from + QPointF(0, pastEnd ? -330 : 330));
+        settle();
+        QCOMPARE(sent("get_q").size(), pastEnd ? 2 : 1);
+        QCOMPARE(sent("get_new_q").size(), pastEnd ? 0 : 1);
+        for (int ms = 0; c->isMoving() && ms < 3000; ms += 16)
+            Clock::advance(16);
+        const QRectF range = c->contentRect();
+        const double rest = pastEnd ? range.bottom() - c->viewportSize().height() : range.top();
+        QVERIFY2(std::abs(c->position().y() - rest) < 0.5,
+                 qPrintable(QString::number(c->position().y())));
+    }
+
     void noSecondRequestWhileLoading() {
         open({}, page(recs(1, 10)));
         pull(true);
@@ -414,6 +468,156 @@ private slots:
                 QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
         }
         QVERIFY(rows.last()->hasBitmaps());
+    }
+
+    // In the answer feeds every picture that arrives makes the rows raise ROTATE, and the page
+    // lays itself out again: the finger keeps the content all the while, and a glide goes on
+    // to where it was heading.
+    void picturesArrivingKeepFingerAndGlide_data() {
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<bool>("backFromQuestion");
+        const QVariantMap mine{{"type", MainPage::MY_A}};
+        QTest::newRow("my answers") << mine << false;
+        QTest::newRow("unread comments") << QVariantMap{{"type", MainPage::MY_A_UNREAD}} << false;
+        QTest::newRow("a member's answers")
+            << QVariantMap{{"type", MainPage::USER_A}, {"id", 9}, {"name", "Bo"}} << false;
+        QTest::newRow("my answers, back from a question") << mine << true;
+    }
+    void picturesArrivingKeepFingerAndGlide() {
+        QFETCH(QVariantMap, params);
+        QFETCH(bool, backFromQuestion);
+        _holdPictures = true;
+        open(params, page(withAvatars(recs(1, 30))));
+        QTRY_VERIFY(_fake->heldCount() >= 4);
+        MainView* view = _main->view();
+        if (backFromQuestion) {
+            const BasicUIElement* row = feed()->entries()[1];
+            viewTap(view, row->mapToScene(QPointF(200, row->height() / 2)));
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+            _main->pages()->pageManage(Const::PAGE_BACK);
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        }
+        ScrollController* c = ctrl();
+        QVERIFY(c->isAttached());
+        int layouts = 0;
+        connect(feed(), &MainPage::laidOut, this, [&layouts] { ++layouts; });
+        auto picturesArrive = [&](int count) {
+            const int before = layouts;
+            for (int i = 0; i < count; ++i)
+                _fake->releaseHeld(pngBytes(100, 100, Qt::blue), "image/png");
+            QTRY_VERIFY(layouts > before);
+        };
+
+        // A slow drag upwards, the pictures arriving half way.
+        const QPointF press(180, 500);
+        viewPress(view, press);
+        QPointF finger = press;
+        auto dragBy = [&](double dy, int steps) {
+            for (int i = 0; i < steps; ++i) {
+                Clock::advance(16);
+                finger.ry() -= dy / steps;
+                viewMove(view, finger);
+            }
+        };
+        dragBy(60, 6);
+        const double y0 = c->position().y();
+        const double finger0 = finger.y();
+        picturesArrive(2);
+        dragBy(200, 20);
+        QCOMPARE(c->position().y() - y0, finger0 - finger.y());
+        // Held still, then lifted: no glide.
+        Clock::advance(200);
+        viewRelease(view, finger);
+        QVERIFY(!c->isMoving());
+
+        // A flick; the rest of the pictures arrive while the list glides.
+        viewDrag(view, press, press - QPointF(0, 200), 10, 10);
+        QVERIFY(c->isMoving());
+        const double heading = c->scroller()->finalPosition().y();
+        Clock::advance(300);
+        QVERIFY(c->isMoving());
+        picturesArrive(2);
+        QVERIFY(c->isMoving());
+        for (int ms = 0; c->isMoving() && ms < 5000; ms += 16)
+            Clock::advance(16);
+        QVERIFY(std::abs(c->position().y() - heading) < 1);
+    }
+
+    // A desktop window resized in the same orientation, or turned by a resize, lays its rows
+    // out at the new width, as a phone does after a turn; the scale factor stays.
+    void resizedWindowLaysRowsOutAtItsWidth_data() {
+        QTest::addColumn<QSize>("resized");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("720x1280 to 540x960") << QSize(540, 960) << MainPage::NEW;
+        QTest::newRow("720x1280 to 1000x700") << QSize(1000, 700) << MainPage::NEW;
+        QTest::newRow("720x1280 to 800x1280, answers") << QSize(800, 1280) << MainPage::MY_A;
+    }
+    void resizedWindowLaysRowsOutAtItsWidth() {
+        QFETCH(QSize, resized);
+        QFETCH(int, kind);
+        startClient(QSize(720, 1280));
+        open({{"type", kind}}, page(withAvatars(recs(1, 40))));
+        const double scale = DeviceInfo::scaleFactor;
+        // Scrolled some way down, so that rows above and below the window are released.
+        ctrl()->scrollTo(QPointF(0, 3000));
+        emit ctrl()->positionChanged(ctrl()->position());
+        int released = 0;
+        for (BasicUIElement* e : feed()->entries())
+            released += e->bitmapsReleased();
+        QVERIFY(released > 0);
+        _main->view()->resize(resized);
+        QTRY_COMPARE(DeviceInfo::screenWidth, double(resized.width()));
+        QCOMPARE(DeviceInfo::scaleFactor, scale);
+        const double rowWidth = resized.width() - 2 * FeedRow::INDENT();
+        const QList<BasicUIElement*> rows = feed()->entries();
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto* row = qobject_cast<FeedRow*>(rows[i]);
+            QCOMPARE(row->boundingRect().width(), rowWidth);
+            if (row->hasBitmaps())
+                QCOMPARE(row->bitmap(DeviceInfo::aspectRatio).deviceIndependentSize().width(),
+                         rowWidth);
+            if (i > 0)
+                QCOMPARE(row->y(), rows[i - 1]->y() + rows[i - 1]->height() + AppInfo::SAFE_ZONE);
+        }
+        // Rows that come into view render at the new width too. (Announced as a move, so that
+        // a layout for a late avatar keeps the list there.)
+        ctrl()->scrollToBottom();
+        emit ctrl()->positionChanged(ctrl()->position());
+        for (int turn = 0; turn < 2 * rows.size(); ++turn)
+            Clock::advance(1);
+        const auto* last = qobject_cast<FeedRow*>(rows.last());
+        QVERIFY(last->hasBitmaps());
+        QCOMPARE(last->bitmap(DeviceInfo::aspectRatio).deviceIndependentSize().width(), rowWidth);
+    }
+
+    // A fast flick glides on for two to three screens and comes to rest within 2.5 s, the
+    // same in design points whatever the window's size.
+    void flickGlidesTwoToThreeScreens_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("speed"); // screen points per second
+        QTest::newRow("720x1280, 4000 points/s") << QSize(720, 1280) << 4000.0;
+        QTest::newRow("360x640, 2000 points/s") << QSize(360, 640) << 2000.0;
+    }
+    void flickGlidesTwoToThreeScreens() {
+        QFETCH(QSize, window);
+        QFETCH(double, speed);
+        startClient(window);
+        open({}, page(recs(1, 80)));
+        ScrollController* c = ctrl();
+        const double screen = c->viewportSize().height();
+        // 100 ms of finger travel upwards at `speed`, let go without slowing down.
+        const QPointF from(window.width() / 2.0, window.height() * 0.8);
+        viewDrag(_main->view(), from, from - QPointF(0, speed / 10), 10, 10);
+        const double releasedAt = c->position().y();
+        QVERIFY(c->isMoving());
+        int ms = 0;
+        for (; c->isMoving() && ms < 10000; ms += 16)
+            Clock::advance(16);
+        const double screens = (c->position().y() - releasedAt) / screen;
+        QVERIFY2(screens >= 2 && screens <= 3, qPrintable(QString::number(screens)));
+        QVERIFY2(ms <= 2500, qPrintable(QString::number(ms)));
+        // It came to rest by itself, well before the end of the list.
+        QVERIFY(c->position().y() < c->contentRect().bottom() - 2 * screen);
     }
 
     // Whatever a reply holds, the page shows what it can and keeps paging.

@@ -8,6 +8,7 @@
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
 #include "shell/Main.h"
+#include "shell/MainView.h"
 #include "shell/Menu.h"
 #include "shell/NotificationManager.h"
 #include "shell/Stage.h"
@@ -15,7 +16,11 @@
 #include "ui/Fonts.h"
 #include "ui/TextBox.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QJsonDocument>
+#include <QWidget>
 #include <QtTest>
 #include <memory>
 
@@ -50,6 +55,16 @@ class TestNotices : public QObject {
     void counts(const QByteArray& reply) {
         _main->setUnreadNotice(QJsonDocument::fromJson(reply).object());
     }
+    // A round trip to the server on the client's own connection: whatever the client sent
+    // before has been handled by the server once it answers.
+    void settle() {
+        QDBusMessage ping = QDBusMessage::createMethodCall(
+            "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "GetCapabilities");
+        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(ping, 5000));
+        QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+        QVERIFY(done.wait(5000));
+    }
 
 private slots:
     void initTestCase() {
@@ -78,9 +93,11 @@ private slots:
         QCOMPARE(p.body, QStringLiteral("Tap to see them"));
         QCOMPARE(p.hints.value("category").toString(), QStringLiteral("im.received"));
         QVERIFY(p.actions.contains("default"));
+        // It stays until we withdraw it.
+        QCOMPARE(p.timeout, 0);
         // The same again: nothing new.
         counts(R"({"cnt_answer":"2","cnt_comment":0})");
-        QTest::qWait(100);
+        settle();
         QCOMPARE(_server->posted.size(), 1);
         // Counts that are missing or junk leave the badges as they were.
         counts(R"({"cnt_comment":"many"})");
@@ -88,7 +105,7 @@ private slots:
         QCOMPARE(_main->menu()->unreadComment(), 0);
         // 2,0 → 1,0: neither posted nor withdrawn.
         counts(R"({"cnt_answer":1,"cnt_comment":0})");
-        QTest::qWait(100);
+        settle();
         QCOMPARE(_server->posted.size(), 1);
         QVERIFY(_server->closed.isEmpty());
         QCOMPARE(_main->menu()->unreadAnswer(), 1);
@@ -107,20 +124,52 @@ private slots:
         QCOMPARE(_main->menu()->unreadComment(), 3);
     }
 
-    void tapOpensTheMenu() {
+    // The member taps the notice while another window is in front, or while ours is
+    // minimised: ours comes forward and active (with the server's activation token, which
+    // Wayland needs), and then the menu opens.
+    void tapBringsTheWindowForwardAndOpensTheMenu_data() {
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<QString>("token"); // empty: a server older than 1.2 sends none
+        QTest::newRow("behind another window") << false << "token-1";
+        QTest::newRow("minimised") << true << "token-2";
+        QTest::newRow("no token") << false << "";
+    }
+    void tapBringsTheWindowForwardAndOpensTheMenu() {
+        QFETCH(bool, minimized);
+        QFETCH(QString, token);
         startSignedIn({"actions"});
-        QString opened;
-        AppInfo::stage()->addEventListener(
-            AppEvent::OPEN_CLOSE_MENU, nullptr,
-            [&](const AppEvent& e) { opened = e.data().value("position").toString(); });
+        QWidget* view = _main->view();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        if (minimized) {
+            view->showMinimized();
+            QTRY_VERIFY(view->isMinimized());
+        }
+        QSignalSpy forward(_main->notifications(), &NotificationManager::activationRequested);
+        QStringList opened;
+        int forwardAtOpen = -1;
+        AppInfo::stage()->addEventListener(AppEvent::OPEN_CLOSE_MENU, nullptr,
+                                           [&](const AppEvent& e) {
+                                               opened << e.data().value("position").toString();
+                                               forwardAtOpen = forward.size();
+                                           });
         counts(R"({"cnt_answer":0,"cnt_comment":4})");
         QTRY_COMPARE(_server->shown.size(), 1);
         QTRY_VERIFY(_main->notifications()->isShown());
-        _server->tap(_server->shown.first() + 100); // somebody else's notice
-        QTest::qWait(100);
-        QVERIFY(opened.isEmpty());
-        _server->tap(_server->shown.first());
-        QTRY_COMPARE(opened, QStringLiteral("open"));
+        const uint ours = _server->shown.first();
+        // Somebody else's notice first, with a token of its own: it is none of ours. The
+        // server's signals come in order, so ours tells when the other has been seen to.
+        _server->tap(ours + 100, "not-ours");
+        _server->tap(ours, token);
+        QTRY_COMPARE(opened, QStringList{"open"});
+        QCOMPARE(forward.size(), 1);
+        QCOMPARE(forward.first().first().toString(), token);
+        QCOMPARE(forwardAtOpen, 1); // asked to come forward before the menu opened
+        QTRY_VERIFY(view->isActiveWindow());
+        QVERIFY(!view->isMinimized());
         QTRY_VERIFY(_server->shown.isEmpty()); // withdrawn on the tap
         QTRY_VERIFY(_main->menuOpen());
     }

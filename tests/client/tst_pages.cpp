@@ -1,12 +1,15 @@
 #include "FakeService.h"
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "api/Api.h"
+#include "feed/MainPage.h"
 #include "platform/Clock.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
 #include "shell/Const.h"
 #include "shell/DeviceInfo.h"
 #include "shell/DragStrip.h"
+#include "shell/EmptyPage.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
@@ -16,12 +19,16 @@
 #include "shell/Toast.h"
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
+#include "ui/LineInput.h"
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
+#include "ui/SimpleText.h"
 #include "ui/SmilePage.h"
 #include "ui/TextBox.h"
 
+#include <QClipboard>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -33,7 +40,9 @@ class TestPages : public QObject {
     FakeService* _fake = nullptr;
     std::unique_ptr<Main> _main;
 
-    void startSignedIn() {
+    // A client that has had its start-up reply for member `userId` (0: no member linked), in
+    // a window of `window` screen points.
+    void startSignedIn(int userId = 3, const QSize& window = QSize(360, 640)) {
         resetClientState();
         _fake = new FakeService(this);
         QVERIFY(_fake->listen());
@@ -43,7 +52,7 @@ class TestPages : public QObject {
             trans.insert(QString::number(id), QJsonObject{{"en", QStringLiteral("w%1").arg(id)}});
         const QByteArray first =
             QJsonDocument(QJsonObject{{"method", "first"},
-                                      {"user", QJsonObject{{"id", 3},
+                                      {"user", QJsonObject{{"id", userId},
                                                            {"email", "a@b"},
                                                            {"sex", 1},
                                                            {"bd", "1990-01-01"},
@@ -59,9 +68,51 @@ class TestPages : public QObject {
                 return FakeService::json(FakeService::echo(r));
             return FakeService::hold();
         });
-        _main = std::make_unique<Main>(QSize(360, 640));
+        _main = std::make_unique<Main>(window);
         Clock::advance(Api::TICK);
-        QTRY_COMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+        QTRY_COMPARE(_main->pages()->currentName(),
+                     userId ? Const::PAGE_MAIN : Const::PAGE_AUTH_SOC);
+    }
+    void restart(int userId, const QSize& window) {
+        cleanup();
+        startSignedIn(userId, window);
+    }
+    static QPointF centreOf(ArtPart* part) {
+        return part->mapToScene(part->contentRect()).boundingRect().center();
+    }
+    QPointF entryCentre(const QString& entry) {
+        return centreOf(_main->menu()->cont()->part(entry));
+    }
+    // Opens the side menu the way a member does: "header" taps the header's menu button,
+    // "strip" drags the strip at the left edge, "event" is the system notification's
+    // OPEN_CLOSE_MENU. Returns once the menu has slid in.
+    void openMenu(const QString& way) {
+        if (way == "header") {
+            viewTap(_main->view(), centreOf(_main->header()->art()->part("menu")));
+        } else if (way == "strip") {
+            const double y = _main->dragStrip()->sceneBoundingRect().top() + 20;
+            viewDrag(_main->view(), {2, y}, {DeviceInfo::screenWidth * 0.6, y});
+        } else {
+            AppInfo::stage()->dispatchEvent(
+                AppEvent(AppEvent::OPEN_CLOSE_MENU, {{"position", "open"}}));
+        }
+        Clock::advance(600);
+        QVERIFY(_main->menuOpen());
+        QCOMPARE(_main->menu()->x(), 0.0);
+    }
+    // Drags the open menu's entries up by `distance` screen points and lets them come to rest
+    // (QScroller times its glide with its own clock, so a little real time passes too).
+    void scrollMenu(double distance) {
+        const QPointF from(_main->menu()->width() / 2, DeviceInfo::screenHeight - 20);
+        viewDrag(_main->view(), from, from - QPointF(0, distance), 10, 40);
+        ScrollController* scroll = _main->menu()->scrollController();
+        QElapsedTimer t;
+        t.start();
+        while (scroll->isMoving() && t.elapsed() < 5000) {
+            QTest::qWait(5);
+            Clock::advance(5);
+        }
+        QVERIFY(!scroll->isMoving());
     }
     void go(const QString& page, const QVariantMap& params = {}) {
         QVariantMap data = params;
@@ -71,6 +122,7 @@ class TestPages : public QObject {
     }
     void back() { go(Const::PAGE_BACK); }
     SimplePage* current() { return _main->pages()->currentPage(); }
+    Menu* menu() { return _main->menu(); }
     QString title() { return _main->headerTitle(); }
 
 private slots:
@@ -82,6 +134,7 @@ private slots:
     void cleanup() {
         _main.reset();
         delete _fake;
+        _fake = nullptr;
     }
 
     void sameKindTwiceKeepsOneEntry() {
@@ -200,6 +253,57 @@ private slots:
         go(page, params);
         QCOMPARE(this->title(), title);
         QCOMPARE(_main->pages()->currentName(), page);
+    }
+
+    // A page this build does not have yet shows its title, as the feed shows its notices, on
+    // the feed's grey ground; never its internal name, and names from members as text.
+    void pagesNotYetBuilt_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("settings") << "config" << QVariantMap{} << "w393";
+        QTest::newRow("own followers")
+            << "users_list" << QVariantMap{{"id", 3}, {"type", 105}, {"name", "Me"}} << "w105";
+        QTest::newRow("a member's list, marked-up name")
+            << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
+            << "w104: <b>Bo</b> &amp;";
+        QTest::newRow("code sign-in sets no title") << "auth" << QVariantMap{} << "";
+    }
+    void pagesNotYetBuilt() {
+        QFETCH(QString, page);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, shown);
+        go(page, params);
+        auto* empty = qobject_cast<EmptyPage*>(current());
+        QVERIFY(empty);
+        QCOMPARE(empty->title(), shown);
+        QImage shot(_main->view()->size(), QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        QPainter painter(&shot);
+        _main->scene()->render(&painter, QRectF(shot.rect()), QRectF(shot.rect()));
+        painter.end();
+        const QString dir = qEnvironmentVariable("VOPRAMO_SHOTS");
+        if (!dir.isEmpty())
+            shot.save(dir + "/empty_page_" + page + ".png");
+        // Below the header: the title's line at the top, the feed's ground everywhere else.
+        const int top = int(AppInfo::hdrHeight());
+        int text = 0;
+        for (int y = top; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) == QColor::fromRgb(MainPage::GROUND).rgb())
+                    continue;
+                ++text;
+                QVERIFY2(y < top + 70, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QCOMPARE(text > 0, !shown.isEmpty());
+        // What the member reads is the title as typed, not the page's name nor markup.
+        QStringList read;
+        for (QGraphicsItem* item : empty->childItems()) {
+            if (auto* label = qobject_cast<SimpleText*>(item->toGraphicsObject()))
+                read << label->textBox()->toPlainText();
+        }
+        QCOMPARE(read, QStringList{shown});
     }
 
     void backKeyRules() {
@@ -377,6 +481,12 @@ private slots:
         _main->showMenu(false);
         QTest::qWait(50);
         _main->view()->grab().save(dir + "/menu_portrait.png");
+        // The search field with more text than it can show, the caret at its end.
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        viewTap(_main->view(), centreOf(menu()->cont()->part("txt_bg")));
+        QTest::keyClicks(_main->view(), "how do I keep a long search on one line in the field");
+        _main->view()->grab().save(dir + "/menu_search_long.png");
         _main->view()->resize(640, 360);
         QTRY_COMPARE(DeviceInfo::screenWidth, 640.0);
         _main->showMenu(false);
@@ -435,6 +545,160 @@ private slots:
         QVERIFY(!_main->menuOpen());
     }
 
+    // Whatever happened before, a tap on the menu's touch layer opens the entry under the
+    // finger: on a fresh start, signed out, after a page change, after ROTATEs raised by rows
+    // while the menu is open, in a scrolled menu, and with a ROTATE between press and release.
+    void menuTapOpensTheEntryUnderTheFinger_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("type");
+        const QSize tall(405, 720); // the entries are longer than the menu
+        const QSize wide(640, 360);
+        QTest::newRow("fresh, header button") << tall << 3 << "header"
+                                              << ""
+                                              << "btn_opros" << 29;
+        QTest::newRow("fresh, notification") << tall << 3 << "event"
+                                             << ""
+                                             << "btn_popular" << 30;
+        QTest::newRow("fresh, drag strip") << tall << 3 << "strip"
+                                           << ""
+                                           << "btn_wo" << 31;
+        QTest::newRow("fresh, landscape") << wide << 3 << "header"
+                                          << ""
+                                          << "btn_closed" << 32;
+        QTest::newRow("signed out, strip") << tall << 0 << "strip"
+                                           << ""
+                                           << "btn_new" << 28;
+        QTest::newRow("signed out, notification") << tall << 0 << "event"
+                                                  << ""
+                                                  << "btn_closed" << 32;
+        QTest::newRow("page change, header") << tall << 3 << "header"
+                                             << "page change"
+                                             << "btn_view_q" << 290;
+        QTest::newRow("page change, strip") << tall << 3 << "strip"
+                                            << "page change"
+                                            << "btn_q_fav" << 407;
+        QTest::newRow("rotate while open") << tall << 3 << "header"
+                                           << "rotate"
+                                           << "btn_my_q" << 401;
+        QTest::newRow("scrolled, rotate") << wide << 3 << "header"
+                                          << "scrolled rotate"
+                                          << "btn_q_fav" << 407;
+        QTest::newRow("rotate between press and release") << wide << 3 << "event"
+                                                          << "scrolled rotate mid-tap"
+                                                          << "btn_view_q" << 290;
+    }
+    void menuTapOpensTheEntryUnderTheFinger() {
+        QFETCH(QSize, window);
+        QFETCH(int, user);
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QFETCH(QString, entry);
+        QFETCH(int, type);
+        restart(user, window);
+        QList<QVariantMap> opened;
+        AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, nullptr,
+                                           [&](const AppEvent& e) { opened << e.data(); });
+        openMenu(way);
+        if (before == "page change") {
+            viewTap(_main->view(), entryCentre("btn_closed"));
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(!_main->menuOpen());
+            opened.clear();
+            openMenu(way);
+        }
+        if (before.startsWith("scrolled"))
+            scrollMenu(DeviceInfo::screenHeight / 2);
+        const QRectF touchLayer(0, _main->menu()->searchRowBottom(), _main->menu()->width(),
+                                DeviceInfo::screenHeight - _main->menu()->searchRowBottom());
+        const QPointF at = entryCentre(entry);
+        QVERIFY2(touchLayer.contains(at), qPrintable(entry));
+        const AppEvent rotate(AppEvent::ROTATE); // as a row raises it: no data
+        if (before.contains("mid-tap")) {
+            viewPress(_main->view(), at);
+            AppInfo::stage()->dispatchEvent(rotate);
+            viewRelease(_main->view(), at);
+        } else {
+            if (before.contains("rotate")) {
+                AppInfo::stage()->dispatchEvent(rotate);
+                AppInfo::stage()->dispatchEvent(rotate);
+                QCOMPARE(entryCentre(entry), at); // the entries stay where the member left them
+            }
+            viewTap(_main->view(), at);
+        }
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().value("page").toString(), QStringLiteral("main"));
+        QCOMPARE(opened.first().value("type").toInt(), type);
+        QVERIFY(!_main->menuOpen());
+    }
+
+    // Which rule each control follows, with real presses through the window. The buttons
+    // (the header's menu and "+" buttons, the search button) act when the finger that pressed
+    // them is lifted over them, held or not; the entries lie on the menu's scrolling touch
+    // layer and follow the tap rule: released within 200 ms and 10 screen points.
+    void controlRules_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<QPointF>("slide"); // from the press to the release
+        QTest::addColumn<bool>("acts");
+        const QPointF still(0, 0);
+        QTest::newRow("menu button, tap") << "menu" << 0 << still << true;
+        QTest::newRow("menu button, 300 ms hold") << "menu" << 300 << still << true;
+        QTest::newRow("menu button, released off it") << "menu" << 100 << QPointF(0, 120) << false;
+        QTest::newRow("+, 300 ms hold") << "btn" << 300 << still << true;
+        QTest::newRow("+, 2 s hold, finger shifted") << "btn" << 2000 << QPointF(6, 4) << true;
+        QTest::newRow("+, released off it") << "btn" << 50 << QPointF(-150, 0) << false;
+        QTest::newRow("search button, 300 ms hold") << "btn_search" << 300 << still << true;
+        QTest::newRow("search button, released off it")
+            << "btn_search" << 50 << QPointF(0, 80) << false;
+        QTest::newRow("entry, 199 ms") << "btn_opros" << 199 << still << true;
+        QTest::newRow("entry, 9 points") << "btn_opros" << 0 << QPointF(9, 0) << true;
+        QTest::newRow("entry, 200 ms") << "btn_opros" << 200 << still << false;
+        QTest::newRow("entry, 300 ms hold") << "btn_opros" << 300 << still << false;
+        QTest::newRow("entry, 10 points") << "btn_opros" << 0 << QPointF(10, 0) << false;
+    }
+    void controlRules() {
+        QFETCH(QString, control);
+        QFETCH(int, holdMs);
+        QFETCH(QPointF, slide);
+        QFETCH(bool, acts);
+        const bool inHeader = control == "menu" || control == "btn";
+        if (!inHeader)
+            openMenu("event");
+        menu()->searchField()->setPlainText("qt");
+        QList<AppEvent> sent;
+        for (const QString& kind : {AppEvent::PRESS_BTN, AppEvent::CHANGE_PAGE})
+            AppInfo::stage()->addEventListener(kind, nullptr,
+                                               [&](const AppEvent& e) { sent << e; });
+        ArtPart* part =
+            inHeader ? _main->header()->art()->part(control) : menu()->cont()->part(control);
+        const QPointF at = centreOf(part);
+        viewPress(_main->view(), at);
+        Clock::advance(holdMs);
+        if (!slide.isNull())
+            viewMove(_main->view(), at + slide);
+        viewRelease(_main->view(), at + slide);
+        QCOMPARE(sent.size(), acts ? 1 : 0);
+        if (!acts)
+            return;
+        const QVariantMap data = sent.first().data();
+        if (control == "menu") {
+            QCOMPARE(data.value("btn").toString(), Const::BTN_MENU);
+            Clock::advance(600);
+            QVERIFY(_main->menuOpen());
+        } else if (control == "btn") {
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_NEW_QUESTION);
+        } else if (control == "btn_search") {
+            QCOMPARE(data.value("btn").toString(), Const::BTN_SEARCH_IN_MENU);
+            QCOMPARE(title(), QStringLiteral("w255: qt"));
+        } else {
+            QCOMPARE(data.value("type").toInt(), 29);
+        }
+    }
+
     void menuSearch() {
         Menu* menu = _main->menu();
         _main->showMenu(false);
@@ -454,6 +718,117 @@ private slots:
         QCOMPARE(searched, QStringList{"  qt "});
         QCOMPARE(title(), QStringLiteral("w255:   qt "));
         QVERIFY(!_main->menuOpen());
+    }
+
+    // The search field keeps its text on one line inside the white field, whatever is typed,
+    // with the caret in view; empty, it shows the search word.
+    void searchFieldStaysInside_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then"); // keys after typing
+        QTest::addColumn<QString>("text"); // the field's text in the end
+        QTest::addColumn<bool>("slid");    // the text has slid left to keep the caret in view
+        const QString longText = "what is the longest word in the dictionary of every language";
+        QTest::newRow("short") << "qt"
+                               << ""
+                               << "qt" << false;
+        QTest::newRow("long") << longText << "" << longText << true;
+        QTest::newRow("long, Home") << longText << "home" << longText << false;
+        QTest::newRow("long, Home, End") << longText << "home end" << longText << true;
+        QTest::newRow("long, erased") << longText << "erase"
+                                      << "" << false;
+        QTest::newRow("pasted lines") << ""
+                                      << "paste"
+                                      << "one two  three" << false;
+    }
+    void searchFieldStaysInside() {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, text);
+        QFETCH(bool, slid);
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        openMenu("header");
+        LineInput* input = menu()->searchInput();
+        QVERIFY(input->isPlaceholderShown());
+        QCOMPARE(input->placeholder(), AppInfo::word(255));
+        QVERIFY(!input->isCaretShown());
+        ArtPart* pill = menu()->cont()->part("txt_bg");
+        viewTap(_main->view(), centreOf(pill));
+        QVERIFY(menu()->searchField()->hasFocus());
+        QVERIFY(input->isCaretShown());
+        QTest::keyClicks(_main->view(), typed);
+        if (then.contains("home"))
+            QTest::keyClick(_main->view(), Qt::Key_Home);
+        if (then.contains("end"))
+            QTest::keyClick(_main->view(), Qt::Key_End);
+        if (then == "erase") {
+            QTest::keyClick(_main->view(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(_main->view(), Qt::Key_Backspace);
+        }
+        if (then == "paste") {
+            QGuiApplication::clipboard()->setText("one\ntwo\r\n three");
+            QTest::keyClick(_main->view(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(input->text(), text);
+        QCOMPARE(input->isPlaceholderShown(), text.isEmpty());
+        QCOMPARE(input->scrollX() > 0, slid);
+        // The caret is on, within the field, at the end of the text unless Home moved it.
+        QVERIFY(input->isCaretShown());
+        const QRectF pillRect = pill->mapRectToScene(pill->contentRect());
+        const QRectF caret = input->mapRectToScene(input->caretRect());
+        QVERIFY2(pillRect.contains(caret),
+                 qPrintable(QString("%1,%2").arg(caret.x()).arg(caret.y())));
+        QVERIFY(caret.width() >= 1.5);
+        const double window = input->mapRectToScene(input->boundingRect()).left();
+        QCOMPARE(qRound(caret.left() - window) == 0, then.endsWith("home") || text.isEmpty());
+        // No letter outside the white field: letters are dark grey (the placeholder lighter),
+        // the card around the field blue.
+        QImage shot(_main->view()->size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        _main->scene()->render(&painter, QRectF(shot.rect()), QRectF(shot.rect()));
+        painter.end();
+        const QRect around(0, int(pillRect.top()) - 8, int(menu()->width()),
+                           int(pillRect.height()) + 48);
+        int inside = 0;
+        int outside = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const bool grey = qAbs(c.red() - c.green()) < 24 && qAbs(c.green() - c.blue()) < 24;
+                if (!grey || c.lightness() > 100)
+                    continue;
+                if (pillRect.adjusted(1, 1, -1, -1).contains(QPointF(x + 0.5, y + 0.5)))
+                    ++inside;
+                else
+                    ++outside;
+            }
+        }
+        QCOMPARE(outside, 0);
+        QCOMPARE(inside > 0, !text.isEmpty());
+    }
+
+    // The caret blinks while the field has the keyboard, and the field lets go of it when the
+    // menu closes, so that keys typed on the next page do not fill a hidden field.
+    void searchFieldFocus() {
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        openMenu("header");
+        LineInput* input = menu()->searchInput();
+        viewTap(_main->view(), centreOf(menu()->cont()->part("txt_bg")));
+        QTest::keyClicks(_main->view(), "qt");
+        QVERIFY(input->isCaretShown());
+        Clock::advance(LineInput::BLINK_MS);
+        QVERIFY(!input->isCaretShown());
+        Clock::advance(LineInput::BLINK_MS);
+        QVERIFY(input->isCaretShown());
+        QTest::keyClick(_main->view(), Qt::Key_Return);
+        QCOMPARE(title(), QStringLiteral("w255: qt"));
+        QVERIFY(!_main->menuOpen());
+        QVERIFY(!menu()->searchField()->hasFocus());
+        QVERIFY(!input->isCaretShown());
+        QTest::keyClicks(_main->view(), "x");
+        QCOMPARE(input->text(), QStringLiteral("qt"));
     }
 
     void menuScrolls() {

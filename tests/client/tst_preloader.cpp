@@ -157,21 +157,32 @@ private slots:
             shot.save(QStringLiteral("%1/preloader_%2.png").arg(dir, QTest::currentDataTag()));
     }
 
+    // The address is a button: the finger that pressed it, lifted over it, opens it, however
+    // long it was held; lifted off it, nothing.
+    void tapOpensTheAddress_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<QPoint>("slide");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("tap") << 50 << QPoint() << true;
+        QTest::newRow("held 400 ms") << 400 << QPoint() << true;
+        QTest::newRow("released off the text") << 50 << QPoint(0, -200) << false;
+    }
     void tapOpensTheAddress() {
+        QFETCH(int, holdMs);
+        QFETCH(QPoint, slide);
+        QFETCH(bool, opens);
         measure(QSize(360, 640), true);
         _pre = new Preloader;
         _pre->setParentItem(_stage);
         _view->show();
         const QPoint at = _view->mapFromScene(sceneRect(_pre->addressText()).center());
         QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, at);
-        Clock::advance(50);
-        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(_browser.opened, QList<QUrl>{QUrl(AppInfo::SHORT_ADDRESS_URL)});
-        // A long press is not a tap.
-        QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, at);
-        Clock::advance(400);
-        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(_browser.opened.size(), 1);
+        Clock::advance(holdMs);
+        if (!slide.isNull())
+            QTest::mouseMove(_view->viewport(), at + slide);
+        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, at + slide);
+        QCOMPARE(_browser.opened,
+                 opens ? QList<QUrl>{QUrl(AppInfo::SHORT_ADDRESS_URL)} : QList<QUrl>{});
     }
 };
 

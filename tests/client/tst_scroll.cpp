@@ -4,12 +4,10 @@
 #include "shell/DeviceInfo.h"
 #include "ui/ScrollController.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
-#include <QScroller>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -43,10 +41,8 @@ void mouse(QGraphicsScene& scene, QEvent::Type type, const QPointF& p) {
 // The touch-scroll controller on a 300 by 400 viewport over 1200 points of content, with a
 // scale factor of 1.5, so the pull gestures need 150 content units past an end.
 //
-// Dragging follows the virtual clock (the controller stamps input with Clock::now() and
-// QScroller's frames come from the animation driver). QScroller times its glides and
-// spring-backs with its own monotonic clock, so `settle` lets a little real time pass along
-// with the virtual frames until the content rests.
+// Everything follows the virtual clock: the controller stamps input with Clock::now(), and
+// glides, spring-backs and animated scrolls are timed by it too.
 class TestScroll : public QObject {
     Q_OBJECT
 
@@ -60,12 +56,8 @@ class TestScroll : public QObject {
     static constexpr double kScale = 1.5;
 
     void settle() {
-        QElapsedTimer t;
-        t.start();
-        while (_ctrl->isMoving() && t.elapsed() < 5000) {
-            QTest::qWait(5);
-            Clock::advance(5);
-        }
+        for (int ms = 0; _ctrl->isMoving() && ms < 5000; ms += 16)
+            Clock::advance(16);
         QVERIFY(!_ctrl->isMoving());
     }
     // A finger drag from `from` by `dy`, in 20 steps of one frame each, then held still.
@@ -129,6 +121,31 @@ private slots:
         // A drag is no tap: the viewport saw the press but not the release.
         QCOMPARE(_viewport->presses, 1);
         QCOMPARE(_viewport->releases, 0);
+    }
+
+    // A glide into an end runs a little past it and comes back, but never as far as a pull:
+    // a fling alone must not page.
+    void flickIntoAnEndBouncesShortOfAPull_data() {
+        QTest::addColumn<bool>("atBottom");
+        QTest::newRow("into the top") << false;
+        QTest::newRow("into the bottom") << true;
+    }
+    void flickIntoAnEndBouncesShortOfAPull() {
+        QFETCH(bool, atBottom);
+        const double end = atBottom ? 800 : 0;
+        _ctrl->scrollTo(QPointF(0, atBottom ? 600 : 200));
+        _ctrl->fling(QPointF(0, atBottom ? 8000 : -8000));
+        double furthest = 0;
+        for (int ms = 0; _ctrl->isMoving() && ms < 5000; ms += 16) {
+            Clock::advance(16);
+            const double y = _ctrl->position().y();
+            furthest = std::max(furthest, atBottom ? y - end : end - y);
+        }
+        QVERIFY(!_ctrl->isMoving());
+        QVERIFY2(furthest > 1, qPrintable(QString::number(furthest)));
+        QVERIFY2(furthest < ScrollController::PULL_DISTANCE * kScale / 2,
+                 qPrintable(QString::number(furthest)));
+        QCOMPARE(_ctrl->position().y(), end);
     }
 
     void onlyAnimatedScrollsNotify() {

@@ -7,8 +7,8 @@
 #include "ui/Fonts.h"
 #include "ui/Selector.h"
 #include "ui/TextBox.h"
+#include "ui/TintEffect.h"
 
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -23,8 +23,8 @@ namespace {
 bool greyed(QGraphicsItem* item) {
     QGraphicsRectItem reference;
     Effects::grey(&reference, true);
-    const auto* want = qobject_cast<QGraphicsColorizeEffect*>(reference.graphicsEffect());
-    const auto* fx = qobject_cast<QGraphicsColorizeEffect*>(item->graphicsEffect());
+    const auto* want = qobject_cast<TintEffect*>(reference.graphicsEffect());
+    const auto* fx = qobject_cast<TintEffect*>(item->graphicsEffect());
     return fx && fx->color() == want->color() && fx->strength() == want->strength();
 }
 
@@ -215,19 +215,30 @@ private slots:
         QCOMPARE(_sel->drawing()->text("place_holder")->toPlainText(), QStringLiteral("Day"));
     }
 
+    // The value's white field turns red and fades back to white over a second.
     void highlightPulsesRed() {
         _scene->addItem(_sel);
         _sel->digValue(1, 31);
-        _sel->highlight();
         ArtPart* box = _sel->drawing()->part("txt_bg");
-        const auto* fx = qobject_cast<QGraphicsColorizeEffect*>(box->graphicsEffect());
-        QVERIFY(fx);
-        QCOMPARE(fx->color(), QColor(QRgb(Effects::RED)));
-        QCOMPARE(fx->strength(), 1.0);
+        // Inside the field's frame, clear of the placeholder text.
+        const QPointF inside = box->mapToScene(box->contentRect().topLeft() + QPointF(20, 15));
+        auto pixel = [&]() {
+            QImage img(1, 1, QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            _scene->render(&p, QRectF(0, 0, 1, 1), QRectF(inside, QSizeF(1, 1)));
+            p.end();
+            return img.pixelColor(0, 0);
+        };
+        QCOMPARE(pixel(), QColor(Qt::white));
+        _sel->highlight();
+        const QColor red = pixel();
+        QVERIFY2(red.red() > 230 && red.green() < 30 && red.blue() < 30, qPrintable(red.name()));
         Clock::advance(500);
-        QVERIFY(fx->strength() > 0 && fx->strength() < 1);
+        const QColor fading = pixel();
+        QVERIFY2(fading.green() > 90 && fading.green() < 170, qPrintable(fading.name()));
         Clock::advance(500);
-        QCOMPARE(fx->strength(), 0.0);
+        QCOMPARE(pixel(), QColor(Qt::white));
     }
 };
 

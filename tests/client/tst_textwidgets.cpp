@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -55,6 +57,27 @@ private slots:
     void cleanup() {
         AppInfo::setStage(nullptr);
         _stage.reset();
+    }
+
+    // A focused or selected box looks like any other: no desktop focus frame around it.
+    void focusedBoxDrawsNoFrame() {
+        TextBox box;
+        box.setFormat("Myriad Pro", 30, Qt::black);
+        box.setWrapWidth(200);
+        box.setText("qt");
+        auto draw = [&box](QStyle::State state) {
+            QImage image(220, 60, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionGraphicsItem option;
+            option.state = state;
+            option.exposedRect = box.boundingRect();
+            box.paint(&painter, &option, nullptr);
+            return image;
+        };
+        const QImage plain = draw(QStyle::State_None);
+        QCOMPARE(draw(QStyle::State_HasFocus), plain);
+        QCOMPARE(draw(QStyle::State_Selected), plain);
     }
 
     void simpleTextFormat() {

@@ -2,7 +2,7 @@
 #include "ui/Effects.h"
 #include "ui/Tween.h"
 
-#include <QGraphicsColorizeEffect>
+#include "ui/TintEffect.h"
 #include <QGraphicsObject>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -18,6 +18,38 @@ public:
     QRectF boundingRect() const override { return {0, 0, 100, 50}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };
+
+// A field of one colour, 20 by 20, as the drawings' boxes are.
+class Field : public QGraphicsObject {
+public:
+    explicit Field(const QColor& fill) : _fill(fill) {}
+    QRectF boundingRect() const override { return {0, 0, 20, 20}; }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        p->fillRect(boundingRect(), _fill);
+    }
+
+private:
+    QColor _fill;
+};
+
+// The colour at the middle of `item`, rendered alone on a transparent ground.
+QColor rendered(QGraphicsItem* item) {
+    QGraphicsScene scene;
+    scene.addItem(item);
+    QImage img(20, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        scene.render(&p, QRectF(0, 0, 20, 20), QRectF(0, 0, 20, 20));
+    }
+    scene.removeItem(item);
+    return img.pixelColor(10, 10);
+}
+
+// How far red stands out of a colour.
+int redness(const QColor& c) {
+    return c.red() - qMax(c.green(), c.blue());
+}
 
 void run(int ms) {
     Clock::advance(ms);
@@ -162,9 +194,8 @@ private slots:
         QFETCH(bool, on);
         QFETCH(double, strength);
         Effects::grey(_box.get(), on);
-        auto* fx = qobject_cast<QGraphicsColorizeEffect*>(_box->graphicsEffect());
+        auto* fx = qobject_cast<TintEffect*>(_box->graphicsEffect());
         QVERIFY(fx);
-        QCOMPARE(fx->color(), QColor(Qt::black));
         QCOMPARE(fx->strength(), strength);
         // Greying only changes the look.
         QVERIFY(_box->isEnabled());
@@ -192,24 +223,39 @@ private slots:
         QCOMPARE(pixel(), QColor(0x1893BF));
     }
 
-    void pulseRedFadesOverOneSecond() {
-        Effects::pulseRed(_box.get());
-        auto* fx = qobject_cast<QGraphicsColorizeEffect*>(_box->graphicsEffect());
-        QVERIFY(fx);
-        QCOMPARE(fx->color(), QColor(0xFF0000));
-        QCOMPARE(fx->strength(), 1.0);
+    // The missing-input pulse must show on the fields it lands on, which are white or nearly.
+    void pulseRedShowsOnLightFields_data() {
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("white") << QColor(0xFFFFFF);
+        QTest::newRow("field frame") << QColor(0xDCE3E8);
+        QTest::newRow("input ground") << QColor(0xEEF2F5);
+    }
+    void pulseRedShowsOnLightFields() {
+        QFETCH(QColor, fill);
+        Field field(fill);
+        Effects::pulseRed(&field);
+        const QColor start = rendered(&field);
+        QVERIFY2(redness(start) >= 180, qPrintable(start.name()));
         run(500);
-        QVERIFY(qAbs(fx->strength() - 0.5) <= 1.0 * Tween::FRAME_MS / 1000);
+        const QColor half = rendered(&field);
+        // Half way through the second, half of the field's own colour is back.
+        QVERIFY2(qAbs(half.green() - fill.green() / 2) <= 10 && redness(half) > 60,
+                 qPrintable(half.name()));
         run(500);
-        QCOMPARE(fx->strength(), 0.0);
+        QCOMPARE(rendered(&field), fill);
+    }
 
-        // Greying during a pulse wins over the fade.
-        Effects::pulseRed(_box.get());
+    void greyWinsOverARunningPulse() {
+        Field field(QColor(0x1893BF));
+        Effects::pulseRed(&field);
         run(300);
-        Effects::grey(_box.get(), true);
+        Effects::grey(&field, true);
         run(1000);
-        QCOMPARE(fx->color(), QColor(Qt::black));
-        QCOMPARE(fx->strength(), 1.0);
+        const QColor grey = rendered(&field);
+        QCOMPARE(grey.red(), grey.green());
+        QCOMPARE(grey.green(), grey.blue());
+        Effects::grey(&field, false);
+        QCOMPARE(rendered(&field), QColor(0x1893BF));
     }
 };
 

@@ -27,9 +27,10 @@ bool FakeNotificationServer::start(const QString& address) {
 
 uint FakeNotificationServer::Notify(const QString&, uint replaces, const QString&,
                                     const QString& summary, const QString& body,
-                                    const QStringList& actions, const QVariantMap& hints, int) {
+                                    const QStringList& actions, const QVariantMap& hints,
+                                    int timeout) {
     const uint id = replaces && shown.contains(replaces) ? replaces : _next++;
-    posted.append(Posted{id, replaces, summary, body, actions, hints});
+    posted.append(Posted{id, replaces, summary, body, actions, hints, timeout});
     if (!shown.contains(id))
         shown.append(id);
     return id;
@@ -45,6 +46,8 @@ QStringList FakeNotificationServer::GetCapabilities() {
     return _caps;
 }
 
-void FakeNotificationServer::tap(uint id) {
+void FakeNotificationServer::tap(uint id, const QString& token) {
+    if (!token.isEmpty())
+        emit ActivationToken(id, token);
     emit ActionInvoked(id, QStringLiteral("default"));
 }

@@ -7,7 +7,8 @@
 #include <QVariantMap>
 
 // A notification server of the test's own on a private bus: it records what the client
-// posts and withdraws, and can play the member tapping a notification.
+// posts and withdraws, and can play the member tapping a notification, handing over an
+// activation token first as servers of version 1.2 do.
 class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -19,6 +20,7 @@ public:
         QString body;
         QStringList actions;
         QVariantMap hints;
+        int timeout; // expire_timeout: -1 the server's default, 0 never
     };
 
     explicit FakeNotificationServer(const QStringList& capabilities, QObject* parent = nullptr);
@@ -31,7 +33,9 @@ public:
     // Ids currently on screen.
     QList<uint> shown;
 
-    void tap(uint id);
+    // The member taps notification `id`: ActivationToken (when `token` is given), then
+    // ActionInvoked with the default action.
+    void tap(uint id, const QString& token = {});
 
 public slots:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
@@ -42,6 +46,7 @@ public slots:
 
 signals:
     void ActionInvoked(uint id, const QString& action);
+    void ActivationToken(uint id, const QString& token);
     void NotificationClosed(uint id, uint reason);
 
 private:
