@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DemoPictures.h"
 #include "DemoQuestions.h"
+#include "DemoTags.h"
 #include "DemoThread.h"
 #include "MemberStore.h"
 #include "SiteLog.h"
@@ -93,7 +94,11 @@ bool DemoSeeder::seed() {
     return seedPart(QStringLiteral("members"), [this] { return seedMembers(); }) &&
            seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); }) &&
            seedPart(QStringLiteral("questions"), [this] { return seedQuestions(); }) &&
-           seedPart(QStringLiteral("thread"), [this] { return seedThread(); });
+           seedPart(QStringLiteral("thread"), [this] { return seedThread(); }) &&
+           seedPart(QStringLiteral("tags"), [this] {
+               const QList<qint64> members = communityMembers();
+               return DemoTags(_db).seed(members.isEmpty() ? 0 : members.first());
+           });
 }
 
 bool DemoSeeder::seedPart(const QString& part, const std::function<bool()>& step) {

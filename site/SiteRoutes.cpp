@@ -13,6 +13,10 @@
 #include "methods/GetQuestionsMethod.h"
 #include "methods/GetRatingMethod.h"
 #include "methods/NewAnswerMethod.h"
+#include "methods/NewQuestionMethod.h"
+#include "methods/QSubMethod.h"
+#include "methods/TagMethod.h"
+#include "methods/TagSubMethod.h"
 #include "methods/UnreadNoticeMethod.h"
 #include "methods/VoteMethod.h"
 
@@ -47,6 +51,10 @@ void SiteRoutes::addMethods(ServiceDispatcher& dispatcher) {
     dispatcher.add(std::make_unique<NewAnswerMethod>());
     dispatcher.add(std::make_unique<VoteMethod>());
     dispatcher.add(std::make_unique<ChoseBestAnswerMethod>());
+    dispatcher.add(std::make_unique<NewQuestionMethod>());
+    dispatcher.add(std::make_unique<TagMethod>());
+    dispatcher.add(std::make_unique<TagSubMethod>());
+    dispatcher.add(std::make_unique<QSubMethod>());
 }
 
 QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QString& fallback) {

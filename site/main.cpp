@@ -49,8 +49,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Base address for the site's own absolute addresses (default "
                        "http://HOST:PORT/)."),
         QStringLiteral("URL"));
-    parser.addOptions(
-        {portOption, dataOption, listenOption, langOption, deviceOption, publicUrlOption});
+    const QCommandLineOption tagLettersOption(
+        QStringLiteral("tag-letters-above"),
+        QStringLiteral("With more tags than N the list of all tags comes as letters (default "
+                       "100)."),
+        QStringLiteral("N"), QStringLiteral("100"));
+    parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
+                       publicUrlOption, tagLettersOption});
     parser.process(app);
 
     if (!parser.isSet(portOption) || !parser.isSet(dataOption))
@@ -77,6 +82,11 @@ int main(int argc, char* argv[]) {
             url.host().isEmpty())
             return fail(QStringLiteral("--public-url must be an http or https address"));
     }
+
+    const int tagLetters = parser.value(tagLettersOption).toInt(&ok);
+    if (!ok || tagLetters < 0)
+        return fail(QStringLiteral("--tag-letters-above must be a number from 0 up"));
+    options.tagLetterModeAbove = tagLetters;
 
     SiteServer site(parser.value(dataOption), options);
     if (!site.isReady())

@@ -125,7 +125,7 @@ void TestHostile::hostileParameters_data() {
     // The value goes either into the device id, or into every other parameter while the
     // device is the demo member's, so that the member-side code reads it too.
     for (const char* method : {"first", "get_rating", "unread_notice", "get_one_q", "new_answer",
-                               "vote", "chose_best_answer"}) {
+                               "vote", "chose_best_answer", "new_q", "tag", "tag_sub", "q_sub"}) {
         for (const auto& [tag, value] : values) {
             for (const bool inDevice : {true, false}) {
                 QTest::newRow(qPrintable(
@@ -146,8 +146,9 @@ void TestHostile::hostileParameters() {
             text = value;
     }
     if (!inDevice) {
-        for (const char* name : {"trans", "email", "from", "id", "text", "question_id",
-                                 "comment_id", "opros", "upload1", "cid", "qid", "value", "uid"})
+        for (const char* name :
+             {"trans", "email", "from", "id", "text", "question_id", "comment_id", "opros",
+              "upload1", "cid", "qid", "value", "uid", "title", "var-1", "var-2", "type", "letter"})
             params << qMakePair(QString::fromLatin1(name), value);
     }
 
