@@ -204,6 +204,16 @@ const QStringList schemaStep4 = {
                    " WHERE question_id IS NULL AND answer_id IS NULL"),
 };
 
+// Step 5: what member profiles show beside the user record: a status line, a place, and when
+// the member was last active (for the online mark).
+const QStringList schemaStep5 = {
+    QStringLiteral("ALTER TABLE members ADD COLUMN status TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN country TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN city TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN last_active TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("CREATE INDEX member_follows_follower ON member_follows(follower_id, created)"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -265,7 +275,8 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4,
+                                      schemaStep5};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

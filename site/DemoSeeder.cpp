@@ -1,6 +1,7 @@
 #include "DemoSeeder.h"
 
 #include "Database.h"
+#include "DemoPeople.h"
 #include "DemoPictures.h"
 #include "DemoQuestions.h"
 #include "DemoTags.h"
@@ -95,9 +96,17 @@ bool DemoSeeder::seed() {
            seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); }) &&
            seedPart(QStringLiteral("questions"), [this] { return seedQuestions(); }) &&
            seedPart(QStringLiteral("thread"), [this] { return seedThread(); }) &&
-           seedPart(QStringLiteral("tags"), [this] {
-               const QList<qint64> members = communityMembers();
-               return DemoTags(_db).seed(members.isEmpty() ? 0 : members.first());
+           seedPart(QStringLiteral("tags"),
+                    [this] {
+                        const QList<qint64> members = communityMembers();
+                        return DemoTags(_db).seed(members.isEmpty() ? 0 : members.first());
+                    }) &&
+           seedPart(QStringLiteral("people"), [this] {
+               DemoPeople people(_db, _members, _imgDir);
+               if (people.seed(communityMembers(), QDateTime::currentSecsSinceEpoch()))
+                   return true;
+               _error = people.errorString();
+               return false;
            });
 }
 

@@ -6,6 +6,7 @@
 #include "ServiceContext.h"
 #include "ServiceDispatcher.h"
 #include "WebPage.h"
+#include "methods/ChangeStatusMethod.h"
 #include "methods/ChoseBestAnswerMethod.h"
 #include "methods/FirstMethod.h"
 #include "methods/GetNewQuestionsMethod.h"
@@ -14,10 +15,14 @@
 #include "methods/GetRatingMethod.h"
 #include "methods/NewAnswerMethod.h"
 #include "methods/NewQuestionMethod.h"
+#include "methods/NewsMethod.h"
 #include "methods/QSubMethod.h"
+#include "methods/SubscribeToUserMethod.h"
 #include "methods/TagMethod.h"
 #include "methods/TagSubMethod.h"
 #include "methods/UnreadNoticeMethod.h"
+#include "methods/UserInfoMethod.h"
+#include "methods/UsersListMethod.h"
 #include "methods/VoteMethod.h"
 
 #include <QHttpServer>
@@ -55,6 +60,11 @@ void SiteRoutes::addMethods(ServiceDispatcher& dispatcher) {
     dispatcher.add(std::make_unique<TagMethod>());
     dispatcher.add(std::make_unique<TagSubMethod>());
     dispatcher.add(std::make_unique<QSubMethod>());
+    dispatcher.add(std::make_unique<UserInfoMethod>());
+    dispatcher.add(std::make_unique<ChangeStatusMethod>());
+    dispatcher.add(std::make_unique<SubscribeToUserMethod>());
+    dispatcher.add(std::make_unique<UsersListMethod>());
+    dispatcher.add(std::make_unique<NewsMethod>());
 }
 
 QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QString& fallback) {
