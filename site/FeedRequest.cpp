@@ -66,7 +66,9 @@ bool FeedRequest::isAnswerFeed() const {
 FeedRequest FeedRequest::fromRequest(const ServiceRequest& request, qint64 actingMember) {
     FeedRequest feed;
     feed._kind = kindOf(request.text(QStringLiteral("type"), 32));
-    const qint64 id = request.number(QStringLiteral("id")).value_or(0);
+    // The kinds about one tag or one member carry its id where the search text would go:
+    // the client has one value per feed and sends it as `search` whatever the kind.
+    const qint64 id = request.number(QStringLiteral("search")).value_or(0);
     switch (feed._kind) {
     case Kind::Unknown:
         break;

@@ -8,7 +8,8 @@ class ServiceRequest;
 // search text it needs. The numeric kinds are the client's word ids of the feeds.
 //
 // Whose rows a member feed shows is decided here: the acting member (checked my_id) for the
-// member's own feeds, the `id` parameter for another member's questions or answers.
+// member's own feeds, the member id in `search` for another member's questions or answers.
+// The tag feed takes its tag id from `search` too.
 class FeedRequest {
 public:
     enum class Kind {
@@ -23,11 +24,11 @@ public:
         MyQuestionsUnread, // 412: own questions with answers the member has not read
         MyAnswers,         // 402
         MyAnswersUnread,   // 431: own answers, after the sections of news about them
-        Tag,               // 404: questions of the tag `id`
+        Tag,               // 404: questions of the tag whose id is in `search`
         Favourites,        // 407: questions the member follows
         Viewed,            // 290: questions the member viewed, last viewed first
-        MemberQuestions,   // "user_q_on_id": questions of the member `id`
-        MemberAnswers,     // "user_a_on_id": answers of the member `id`
+        MemberQuestions,   // "user_q_on_id": questions of the member in `search`
+        MemberAnswers,     // "user_a_on_id": answers of the member in `search`
     };
 
     static constexpr int POPULAR_VIEWS = 1000;

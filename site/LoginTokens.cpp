@@ -61,6 +61,15 @@ QHash<QString, QString> LoginTokens::issue(const QString& deviceId, const QStrin
     for (const QString& provider : providers) {
         if (!ok)
             break;
+        // The new login address replaces the old one: a device holds one token per service,
+        // however often it asks, and a login still open with the old address has to start
+        // again (the client starts over with a new `first` anyway).
+        ok = _db.run(QStringLiteral("DELETE FROM login_tokens WHERE device_key = ? AND"
+                                    " provider = ?"),
+                     {device, provider})
+                 .isActive();
+        if (!ok)
+            break;
         const QString token = newToken();
         ok = _db.run(QStringLiteral("INSERT INTO login_tokens (token_hash, device_key, provider,"
                                     " created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),

@@ -23,8 +23,9 @@ public:
     // Codes of the social services that have login pages, in the client's order.
     static QStringList providers();
 
-    // A fresh token for each provider, all bound to the device; empty when the device id is not
-    // valid or the database refuses. Expired tokens are dropped on the way.
+    // A fresh token for each provider, all bound to the device, in place of the device's
+    // earlier tokens for those providers; empty when the device id is not valid or the
+    // database refuses. Expired tokens of every device are dropped on the way.
     QHash<QString, QString> issue(const QString& deviceId, const QStringList& providers);
 
     // The unexpired token's record, nullopt for an unknown, expired or malformed token.

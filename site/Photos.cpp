@@ -123,11 +123,11 @@ int Photos::purgeExpired() {
     return dropped;
 }
 
-Photos::Upload Photos::store(const QByteArray& bytes, const QHostAddress& from) {
+Photos::Upload Photos::store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes) {
     purgeExpired();
     if (bytes.isEmpty())
         return refusal(400, "empty upload");
-    if (bytes.size() > MAX_BYTES)
+    if (bytes.size() > maxBytes)
         return refusal(413, "too large");
     const QByteArray format = formatOf(bytes);
     if (format.isEmpty())

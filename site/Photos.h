@@ -15,8 +15,9 @@ class ServiceRequest;
 // counted up.
 //
 // An upload is taken only as a raster picture, told by its bytes (PNG, JPEG, GIF, WebP, BMP;
-// never SVG or anything else, whatever its type claims), of at most MAX_BYTES and MAX_PIXELS,
-// and only when it decodes. It is stored re-encoded under a name of the site's own, at most
+// never SVG or anything else, whatever its type claims), of at most the upload body limit
+// (HttpLimits::uploadLimit, which the front door holds bodies to already) and MAX_PIXELS, and
+// only when it decodes. It is stored re-encoded under a name of the site's own, at most
 // MAX_SIDE pixels on its longer side, turned as the camera meant it, without the camera's
 // metadata (the place it was taken among them): JPEG, or PNG when it has transparency.
 class Photos {
@@ -24,9 +25,6 @@ public:
     Photos(Database& db, const QString& imgDir);
 
     static constexpr qint64 PENDING_SECONDS = 24 * 3600;
-    // The body of the largest picture file a phone sends: its camera's largest JPEGs stay well
-    // below this. The server's per-address body limit for the upload address is the same.
-    static constexpr qint64 MAX_BYTES = 20 * 1024 * 1024;
     // Pixels of a picture decoded at all: a 48-megapixel camera's full frames pass, a small
     // file that claims a vast picture does not.
     static constexpr qint64 MAX_PIXELS = 50 * 1000 * 1000;
@@ -39,9 +37,9 @@ public:
         int status = 0; // HTTP status of the answer: 200 when stored
         QString error;  // why not, when not
     };
-    // Checks, stores and records one uploaded file from the address; expired pending uploads
-    // are cleared on the way.
-    Upload store(const QByteArray& bytes, const QHostAddress& from);
+    // Checks, stores and records one uploaded file of at most maxBytes from the address;
+    // expired pending uploads are cleared on the way.
+    Upload store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes);
     // The picture format the bytes begin with ("png", "jpeg", "gif", "webp", "bmp"), or empty.
     static QByteArray formatOf(const QByteArray& bytes);
     // Drops pending uploads older than PENDING_SECONDS, rows and files; returns how many.

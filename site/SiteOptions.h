@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/HttpLimits.h"
+
 #include <QString>
 
 // Start-up choices of one site instance. main.cpp fills them from the command line; tests set
@@ -18,4 +20,6 @@ struct SiteOptions {
     int tagLetterModeAbove = 100;
     // Dictionary of interface texts: the compiled-in one unless a test points elsewhere.
     QString dictionaryFile = QStringLiteral(":/site/data/dictionary.json");
+    // What one connection and one request may take of the site.
+    HttpLimits limits;
 };

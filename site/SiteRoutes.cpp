@@ -86,7 +86,8 @@ void SiteRoutes::addTo(QHttpServer& http) {
         QStringLiteral("/mobile/upload\\.php"), QHttpServerRequest::Method::Post,
         [this](const QHttpServerRequest& request) {
             const Photos::Upload upload = Photos(_context.database(), _context.imageDir())
-                                              .store(request.body(), request.remoteAddress());
+                                              .store(request.body(), request.remoteAddress(),
+                                                     _context.options().limits.uploadLimit);
             const QByteArray body = upload.id > 0
                                         ? "id=" + QByteArray::number(upload.id)
                                         : "error=" + QUrl::toPercentEncoding(upload.error);

@@ -8,6 +8,7 @@
 #include "ServiceRequest.h"
 #include "SiteLog.h"
 #include "SiteRoutes.h"
+#include "http/GuardedTcpServer.h"
 
 #include <QDir>
 #include <QHttpServer>
@@ -116,13 +117,17 @@ QString SiteServer::listeningUrl(const QHostAddress& address, quint16 port) {
 bool SiteServer::listen(const QHostAddress& address, quint16 port) {
     if (!_ready || _port != 0)
         return false;
-    const quint16 bound = _http->listen(address, port);
-    if (bound == 0) {
+    // Our own listening socket, so that every connection passes the guards before the HTTP
+    // server gets it; the HTTP server takes it over.
+    auto* front = new GuardedTcpServer(_options.limits);
+    if (!front->listen(address, port)) {
         _error = QStringLiteral("cannot listen on %1 port %2").arg(address.toString()).arg(port);
+        delete front;
         return false;
     }
-    _port = bound;
-    _baseUrl = _options.publicUrl.isEmpty() ? listeningUrl(address, bound) : _options.publicUrl;
+    _http->bind(front);
+    _port = front->serverPort();
+    _baseUrl = _options.publicUrl.isEmpty() ? listeningUrl(address, _port) : _options.publicUrl;
     if (!_baseUrl.endsWith(u'/'))
         _baseUrl += u'/';
     _context->setPublicUrl(_baseUrl);

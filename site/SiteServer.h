@@ -21,6 +21,8 @@ class SiteRoutes;
 //   GET crossdomain.xml        a policy that allows every domain
 //   POST mobile/upload.php     a photo's bytes; answers id=N (Photos)
 //   GET q/ID                   the web page of a question (SiteRoutes has the site's pages)
+// Every connection comes in through GuardedTcpServer, which holds it to SiteOptions::limits
+// (timeouts, sizes, connections per address) before the HTTP server sees a byte of it.
 //
 // Tests construct it in-process; main.cpp wraps it for the command line. Several instances
 // may live in one process (each has its own database connection). The seeding code draws

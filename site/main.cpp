@@ -49,13 +49,35 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Base address for the site's own absolute addresses (default "
                        "http://HOST:PORT/)."),
         QStringLiteral("URL"));
+    // The limits an operator may want to move; the rest of HttpLimits is fixed.
+    const HttpLimits defaults;
+    const QCommandLineOption headTimeoutOption(
+        QStringLiteral("head-timeout-ms"),
+        QStringLiteral("Time a connection has for a request's head, from its start or the "
+                       "request's first byte."),
+        QStringLiteral("MS"), QString::number(defaults.headTimeoutMs));
+    const QCommandLineOption bodyTimeoutOption(
+        QStringLiteral("body-timeout-ms"), QStringLiteral("Longest pause inside a request body."),
+        QStringLiteral("MS"), QString::number(defaults.bodyStallMs));
+    const QCommandLineOption idleTimeoutOption(
+        QStringLiteral("idle-timeout-ms"),
+        QStringLiteral("Time a connection may wait idle for its next request."),
+        QStringLiteral("MS"), QString::number(defaults.idleTimeoutMs));
+    const QCommandLineOption perAddressOption(
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Connections one client address may hold at once; 0 for no cap."),
+        QStringLiteral("N"), QString::number(defaults.maxConnectionsPerAddress));
+    const QCommandLineOption uploadLimitOption(
+        QStringLiteral("max-upload-bytes"), QStringLiteral("Largest picture file an upload takes."),
+        QStringLiteral("BYTES"), QString::number(defaults.uploadLimit));
     const QCommandLineOption tagLettersOption(
         QStringLiteral("tag-letters-above"),
         QStringLiteral("With more tags than N the list of all tags comes as letters (default "
                        "100)."),
         QStringLiteral("N"), QStringLiteral("100"));
     parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
-                       publicUrlOption, tagLettersOption});
+                       publicUrlOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption,
+                       perAddressOption, uploadLimitOption, tagLettersOption});
     parser.process(app);
 
     if (!parser.isSet(portOption) || !parser.isSet(dataOption))
@@ -83,6 +105,31 @@ int main(int argc, char* argv[]) {
             return fail(QStringLiteral("--public-url must be an http or https address"));
     }
 
+    // Whole numbers in a range; anything else is refused rather than read as 0.
+    auto number = [&parser](const QCommandLineOption& option, qint64 min, qint64 max,
+                            qint64* value) {
+        bool ok = false;
+        const qint64 n = parser.value(option).toLongLong(&ok);
+        if (!ok || n < min || n > max)
+            return false;
+        *value = n;
+        return true;
+    };
+    constexpr qint64 DAY_MS = 24 * 3600 * 1000;
+    qint64 head = 0, body = 0, idle = 0, perAddress = 0, upload = 0;
+    if (!number(headTimeoutOption, 1, DAY_MS, &head) ||
+        !number(bodyTimeoutOption, 1, DAY_MS, &body) ||
+        !number(idleTimeoutOption, 1, DAY_MS, &idle))
+        return fail(QStringLiteral("timeouts must be from 1 to %1 ms").arg(DAY_MS));
+    if (!number(perAddressOption, 0, 1000000, &perAddress))
+        return fail(QStringLiteral("--max-connections-per-address must be a number from 0"));
+    if (!number(uploadLimitOption, 0, qint64(1) << 40, &upload))
+        return fail(QStringLiteral("--max-upload-bytes must be a number of bytes"));
+    options.limits.headTimeoutMs = int(head);
+    options.limits.bodyStallMs = int(body);
+    options.limits.idleTimeoutMs = int(idle);
+    options.limits.maxConnectionsPerAddress = int(perAddress);
+    options.limits.uploadLimit = upload;
     const int tagLetters = parser.value(tagLettersOption).toInt(&ok);
     if (!ok || tagLetters < 0)
         return fail(QStringLiteral("--tag-letters-above must be a number from 0 up"));

@@ -5,6 +5,7 @@
 #include "api/Api.h"
 #include "feed/FeedRow.h"
 #include "feed/MainPage.h"
+#include "feed/QuestionItemWA.h"
 #include "platform/DeviceId.h"
 #include "shell/AppEvent.h"
 #include "shell/AppInfo.h"
@@ -20,12 +21,15 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
 // The feed of new questions of the real client, signed in as the demo device, against the
 // real site through a recording relay: paging, refreshing and taps with a finger on the
-// screen, in real time.
+// screen, in real time; and the feeds of one tag or one member as the page manager opens them.
 class TestFeed : public QObject {
     Q_OBJECT
 
@@ -37,6 +41,16 @@ class TestFeed : public QObject {
     ScrollController* ctrl() { return feed()->scrollController(); }
 
     void mouse(QEvent::Type type, const QPointF& p) { sendMouse(_main->scene(), type, p); }
+    // The site's own database, read beside the running site, for what a feed must show.
+    QSqlQuery siteQuery(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("site-read")));
+        query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        if (!query.exec())
+            qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return query;
+    }
     // A finger drag of `dy` screen points from the middle of the list, held still before
     // the release so that it carries no speed.
     void drag(double dy) {
@@ -70,6 +84,11 @@ private slots:
         _relay = new FakeService(this);
         QVERIFY(_relay->listen());
         _relay->setUpstream(QUrl(_site.baseUrl()));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("site-read"));
+        db.setDatabaseName(_site.dataDir() + QStringLiteral("/site.sqlite"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
     }
     void init() {
         resetClientState();
@@ -81,7 +100,11 @@ private slots:
         waitLoaded();
     }
     void cleanup() { _main.reset(); }
-    void cleanupTestCase() { _site.stop(); }
+    void cleanupTestCase() {
+        QSqlDatabase::database(QStringLiteral("site-read")).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("site-read"));
+        _site.stop();
+    }
 
     // Not a check: with VOPRAMO_SHOTS=dir, writes the member's answers and unread-comment
     // feeds there for a person to look at.
@@ -133,6 +156,82 @@ private slots:
         QCOMPARE(newer.value("sqldate"), topDate);
         waitLoaded();
         QCOMPARE(feed()->entries().size(), 2 * MainPage::Q_ON_PAGE);
+    }
+
+    // The feeds about one tag or one member, opened the way the tag browser, the news and a
+    // profile open them: their rows are that tag's or that member's, newest first, and a tap
+    // on a row opens its question.
+    void idFeedsShowTheirRows_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("picker"); // SQL: the id and name of the feed's subject
+        QTest::addColumn<QString>("rows");   // SQL with the id bound: question id, answer id
+        QTest::addColumn<int>("titleWord");
+        QTest::addColumn<QString>("nameField");
+        QTest::newRow("tag")
+            << "404"
+            << "SELECT t.tag_id, g.name FROM question_tags t JOIN tags g ON g.id = t.tag_id"
+               " GROUP BY t.tag_id ORDER BY COUNT(*) DESC, t.tag_id LIMIT 1"
+            << "SELECT q.id, 0 FROM questions q JOIN question_tags t ON t.question_id = q.id"
+               " WHERE t.tag_id = ? ORDER BY q.created DESC, q.id DESC LIMIT 10"
+            << 404 << "text";
+        QTest::newRow("member's questions")
+            << "user_q_on_id"
+            << "SELECT m.id, m.name FROM members m JOIN questions q ON q.member_id = m.id"
+               " WHERE m.id <> 1 GROUP BY m.id ORDER BY COUNT(*) DESC, m.id LIMIT 1"
+            << "SELECT q.id, 0 FROM questions q WHERE q.member_id = ?"
+               " ORDER BY q.created DESC, q.id DESC LIMIT 10"
+            << 107 << "name";
+        QTest::newRow("member's answers")
+            << "user_a_on_id"
+            << "SELECT m.id, m.name FROM members m JOIN answers a ON a.member_id = m.id"
+               " WHERE m.id <> 1 AND a.parent_id IS NULL GROUP BY m.id"
+               " ORDER BY COUNT(*) DESC, m.id LIMIT 1"
+            << "SELECT a.question_id, a.id FROM answers a WHERE a.member_id = ? AND"
+               " a.parent_id IS NULL ORDER BY a.created DESC, a.id DESC LIMIT 10"
+            << 11 << "name";
+    }
+    void idFeedsShowTheirRows() {
+        QFETCH(QString, type);
+        QFETCH(QString, picker);
+        QFETCH(QString, rows);
+        QFETCH(int, titleWord);
+        QFETCH(QString, nameField);
+        QSqlQuery subject = siteQuery(picker);
+        QVERIFY(subject.next());
+        const qint64 id = subject.value(0).toLongLong();
+        const QString name = subject.value(1).toString();
+        QList<QPair<qint64, qint64>> want;
+        for (QSqlQuery q = siteQuery(rows, {id}); q.next();)
+            want << qMakePair(q.value(0).toLongLong(), q.value(1).toLongLong());
+        QCOMPARE(want.size(), MainPage::Q_ON_PAGE);
+
+        _relay->clear();
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{QStringLiteral("page"), Const::PAGE_MAIN},
+                                             {QStringLiteral("type"), type},
+                                             {QStringLiteral("id"), id},
+                                             {nameField, name}}));
+        QCOMPARE(_main->headerTitle(), AppInfo::word(titleWord) + QStringLiteral(": ") + name);
+        waitLoaded();
+        const auto asked = _relay->requestsFor(QStringLiteral("get_q"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].value("type"), type);
+        QCOMPARE(asked[0].value("search"), QString::number(id));
+
+        QList<QPair<qint64, qint64>> shown;
+        for (BasicUIElement* e : feed()->entries()) {
+            auto* row = qobject_cast<FeedRow*>(e);
+            QVERIFY(row);
+            QCOMPARE(qobject_cast<QuestionItemWA*>(row) != nullptr, type == u"user_a_on_id");
+            shown << qMakePair(qint64(row->id()), qint64(row->answer_id()));
+        }
+        QCOMPARE(shown, want);
+
+        // A finger on the second row's title opens that question.
+        const BasicUIElement* row = feed()->entries().at(1);
+        viewTap(_main->view(), QPointF(400 * DeviceInfo::scaleFactor,
+                                       row->mapToScene(QPointF(0, row->height() / 2)).y()));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
     }
 
     void tapsOpenQuestionAndProfile_data() {

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,10 +17,15 @@ class TestCommandLine : public QObject {
 private slots:
     void initTestCase();
     void startsAndPrintsItsAddress();
+    void limitsFromTheCommandLine();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
 
 private:
+    // Starts the site with the arguments (and a data folder of its own) and returns the
+    // address it prints, or "" when it printed none.
+    QString startSite(QProcess& site, const QTemporaryDir& dir, const QStringList& arguments);
+
     QString _program;
 };
 
@@ -29,14 +35,12 @@ void TestCommandLine::initTestCase() {
         QSKIP("VOPRAMO_SITE_BIN does not name the built vopramo-site (run through ctest)");
 }
 
-void TestCommandLine::startsAndPrintsItsAddress() {
-    QTemporaryDir dir;
-    QProcess site;
+QString TestCommandLine::startSite(QProcess& site, const QTemporaryDir& dir,
+                                   const QStringList& arguments) {
     site.setProcessChannelMode(QProcess::SeparateChannels);
-    site.start(_program,
-               {"--port", "0", "--data", dir.filePath("data"), "--lang", "en", "--demo-device",
-                "bench-phone", "--public-url", "http://site.example:9000/"});
-    QVERIFY(site.waitForStarted());
+    site.start(_program, QStringList{"--port", "0", "--data", dir.filePath("data")} + arguments);
+    if (!site.waitForStarted())
+        return {};
     QByteArray line;
     while (!line.contains('\n') && site.state() == QProcess::Running &&
            site.waitForReadyRead(GUARD_MS))
@@ -44,9 +48,21 @@ void TestCommandLine::startsAndPrintsItsAddress() {
     const QRegularExpression shape(
         QStringLiteral("^vopramo-site listening on http://127\\.0\\.0\\.1:(\\d+)/\n$"));
     const QRegularExpressionMatch match = shape.match(QString::fromUtf8(line));
-    QVERIFY2(match.hasMatch(), line.constData());
+    if (!match.hasMatch()) {
+        qWarning("%s", line.constData());
+        return {};
+    }
+    return QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
+}
 
-    const QUrl base(QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1)));
+void TestCommandLine::startsAndPrintsItsAddress() {
+    QTemporaryDir dir;
+    QProcess site;
+    const QString address = startSite(site, dir,
+                                      {"--lang", "en", "--demo-device", "bench-phone",
+                                       "--public-url", "http://site.example:9000/"});
+    QVERIFY(!address.isEmpty());
+    const QUrl base(address);
     const QJsonObject stranger = call(base, "first", "somebody", "0");
     QCOMPARE(stranger.value("lang").toString(), QStringLiteral("en"));
     QVERIFY(stranger.value("soc").toObject().value("vk").toString().startsWith(
@@ -54,6 +70,29 @@ void TestCommandLine::startsAndPrintsItsAddress() {
     QCOMPARE(call(base, "first", "bench-phone", "0").value("user").toObject().value("id").toInt(),
              1);
 
+    site.kill();
+    site.waitForFinished();
+}
+
+void TestCommandLine::limitsFromTheCommandLine() {
+    QTemporaryDir dir;
+    QProcess site;
+    const QUrl base(
+        startSite(site, dir, {"--head-timeout-ms", "1000", "--max-connections-per-address", "1"}));
+    QVERIFY(base.isValid() && !base.isEmpty());
+    // One silent connection is all one address may hold; the site closes it after a second.
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), quint16(base.port()));
+    QVERIFY(silent.waitForConnected(GUARD_MS));
+    QTcpSocket second;
+    second.connectToHost(QStringLiteral("127.0.0.1"), quint16(base.port()));
+    QVERIFY(second.waitForConnected(GUARD_MS));
+    QVERIFY(second.state() == QAbstractSocket::UnconnectedState ||
+            second.waitForDisconnected(GUARD_MS));
+    QVERIFY2(second.readAll().startsWith("HTTP/1.1 503 "), "a second connection is refused");
+    QVERIFY(silent.state() == QAbstractSocket::UnconnectedState ||
+            silent.waitForDisconnected(GUARD_MS));
+    QCOMPARE(silent.readAll(), QByteArray());
     site.kill();
     site.waitForFinished();
 }
@@ -68,6 +107,12 @@ void TestCommandLine::badOptionsAreRefused_data() {
         << QStringList{"--port", "0", "--data", "DIR", "--listen", "example.org"};
     QTest::newRow("public url not http")
         << QStringList{"--port", "0", "--data", "DIR", "--public-url", "ftp://example.org/"};
+    QTest::newRow("timeout not a number")
+        << QStringList{"--port", "0", "--data", "DIR", "--idle-timeout-ms", "soon"};
+    QTest::newRow("timeout of nothing")
+        << QStringList{"--port", "0", "--data", "DIR", "--head-timeout-ms", "0"};
+    QTest::newRow("negative cap") << QStringList{
+        "--port", "0", "--data", "DIR", "--max-connections-per-address", "-1"};
 }
 
 void TestCommandLine::badOptionsAreRefused() {

@@ -75,8 +75,8 @@ QList<QPair<const char*, FeedCase>> feedCases() {
                               " WHERE f.question_id = q.id AND f.member_id = 1)")},
         {"290 viewed", q({{"type", "290"}}, "EXISTS (SELECT 1 FROM question_views v"
                                             " WHERE v.question_id = q.id AND v.member_id = 1)")},
-        {"user_q_on_id", q({{"type", "user_q_on_id"}, {"id", "3"}}, "q.member_id = 3")},
-        {"user_a_on_id", a({{"type", "user_a_on_id"}, {"id", "2"}}, "2")},
+        {"user_q_on_id", q({{"type", "user_q_on_id"}, {"search", "3"}}, "q.member_id = 3")},
+        {"user_a_on_id", a({{"type", "user_a_on_id"}, {"search", "2"}}, "2")},
     };
 }
 
@@ -127,7 +127,8 @@ private slots:
     void oldDataFolderMigrates();
 
 private:
-    // The feed's parameters with a tag name turned into its id.
+    // The feed's parameters with a tag name turned into its id, sent as `search` like the client
+    // does.
     Params resolved(Params params) const;
     QJsonObject getQ(const Params& params, qint64 from, qint64 to = 9,
                      const QString& device = demoDevice, const QString& myId = demoId) const;
@@ -176,7 +177,7 @@ qint64 TestFeeds::count(const QString& sql, const QVariantList& values) const {
 Params TestFeeds::resolved(Params params) const {
     for (auto& [name, value] : params) {
         if (name == "tag") {
-            name = "id";
+            name = "search";
             value = QString::number(count("SELECT id FROM tags WHERE name = ?", {value}));
         }
     }
@@ -613,13 +614,14 @@ void TestFeeds::oddRequests_data() {
     QTest::newRow("negative to") << "get_q" << Params{{"type", "28"}, {"to", "-100"}} << first;
     QTest::newRow("huge to") << "get_q" << Params{{"type", "28"}, {"to", "1000000"}} << first;
     QTest::newRow("tag without id") << "get_q" << Params{{"type", "404"}} << nothing;
-    QTest::newRow("tag junk id") << "get_q" << Params{{"type", "404"}, {"id", "x"}} << nothing;
-    QTest::newRow("unknown tag") << "get_q" << Params{{"type", "404"}, {"id", "999999"}} << nothing;
+    QTest::newRow("tag junk id") << "get_q" << Params{{"type", "404"}, {"search", "x"}} << nothing;
+    QTest::newRow("unknown tag") << "get_q" << Params{{"type", "404"}, {"search", "999999"}}
+                                 << nothing;
     QTest::newRow("member without id") << "get_q" << Params{{"type", "user_q_on_id"}} << nothing;
     QTest::newRow("unknown member")
-        << "get_q" << Params{{"type", "user_a_on_id"}, {"id", "999999"}} << nothing;
+        << "get_q" << Params{{"type", "user_a_on_id"}, {"search", "999999"}} << nothing;
     QTest::newRow("negative member")
-        << "get_q" << Params{{"type", "user_q_on_id"}, {"id", "-1"}} << nothing;
+        << "get_q" << Params{{"type", "user_q_on_id"}, {"search", "-1"}} << nothing;
     QTest::newRow("refresh without date") << "get_new_q" << Params{{"type", "28"}} << nothing;
     QTest::newRow("refresh junk date")
         << "get_new_q" << Params{{"type", "28"}, {"sqldate", "yesterday"}} << nothing;

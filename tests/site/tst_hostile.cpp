@@ -149,9 +149,9 @@ void TestHostile::hostileParameters() {
     }
     if (!inDevice) {
         for (const char* name :
-             {"trans", "email",   "from", "id",     "text",   "question_id", "comment_id",
-              "opros", "upload1", "cid",  "qid",    "value",  "uid",         "title",
-              "var-1", "var-2",   "type", "letter", "status", "to",          "dt"})
+             {"trans",   "email",  "from",   "id",    "text", "question_id", "comment_id", "opros",
+              "upload1", "cid",    "qid",    "value", "uid",  "title",       "var-1",      "var-2",
+              "type",    "letter", "status", "to",    "dt",   "search"})
             params << qMakePair(QString::fromLatin1(name), value);
     }
 

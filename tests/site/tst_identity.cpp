@@ -27,6 +27,7 @@ private slots:
 
     void tokensBoundToDevice();
     void tokenLinksOnce();
+    void tokensStayFewOverManyFirsts();
     void noDeviceNoToken_data();
     void noDeviceNoToken();
     void matchingMyIdActs();
@@ -142,6 +143,31 @@ void TestIdentity::tokenLinksOnce() {
     QVERIFY(tokens.consume("phone-a", 3));
     QVERIFY(!tokens.consume("phone-a", 3)); // one link per login
     QVERIFY(tokens.find(fb)->used);
+}
+
+void TestIdentity::tokensStayFewOverManyFirsts() {
+    Database& db = _server->context().database();
+    LoginTokens& tokens = _server->context().loginTokens();
+    // Another device's token that ran out long ago, and one of a third device still live.
+    QVERIFY(db.run("INSERT INTO login_tokens (token_hash, device_key, provider, created_at,"
+                   " expires_at) VALUES ('old', 'other', 'fb', 1, 2), ('live', 'third', 'fb',"
+                   " 1, 9999999999)")
+                .isActive());
+    const QUrl base = _server->baseUrl();
+    const QJsonObject firstReply = call(base, "first", "phone-a", "0");
+    QJsonObject last;
+    for (int i = 0; i < 50; ++i)
+        last = call(base, "first", "phone-a", "0");
+    const QString device = MemberStore::deviceKey("phone-a");
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM login_tokens WHERE device_key = ?", {device}).toInt(),
+             int(LoginTokens::providers().size()));
+    for (const QString& code : LoginTokens::providers()) {
+        QVERIFY2(!tokens.find(tokenOf(firstReply, code)), qPrintable(code)); // replaced
+        const auto current = tokens.find(tokenOf(last, code));
+        QVERIFY(current && current->deviceKey == device && current->provider == code);
+    }
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM login_tokens WHERE token_hash = 'old'").toInt(), 0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM login_tokens WHERE token_hash = 'live'").toInt(), 1);
 }
 
 void TestIdentity::noDeviceNoToken_data() {

@@ -79,6 +79,9 @@ void TestPersistence::restartKeepsData() {
     SiteServer server(dir.path());
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     const QUrl base = server.baseUrl();
+    // The login token handed out before still opens its login (until the device's next
+    // `first` replaces it).
+    QVERIFY(server.context().loginTokens().find(token));
     const QJsonObject demoAfter = call(base, "first", demoDevice, "0").value("user").toObject();
     QVERIFY2(demoAfter == demoBefore, jsonText(demoAfter));
     // Not seeded again: the same members, the changes are there, the pictures untouched.
@@ -87,7 +90,6 @@ void TestPersistence::restartKeepsData() {
     QCOMPARE(server.context().database().scalar("SELECT COUNT(*) FROM smiles").toInt(), 14);
     QCOMPARE(call(base, "first", "phone-a", "0").value("user").toObject().value("id").toInt(), 3);
     QCOMPARE(call(base, "get_rating", "phone-a", "3").value("cnt").toInt(), -5);
-    QVERIFY(server.context().loginTokens().find(token));
     QCOMPARE(pictures(dir.path()), picturesBefore);
     QCOMPARE(server.context().database().schemaVersion(), Database::SCHEMA_VERSION);
 }

@@ -227,9 +227,7 @@ void TestUpload::refuses_data() {
     QTest::newRow("webp head with junk")
         << QByteArray("RIFF\x10\0\0\0WEBPjunkjunk", 20) << octets << 415;
     QTest::newRow("a vast picture in a small file") << pngClaiming(100000, 100000) << octets << 413;
-    const QByteArray jpeg = encoded(picture(64, 48), "jpeg");
-    QTest::newRow("over the byte cap")
-        << jpeg + QByteArray(Photos::MAX_BYTES + 1 - jpeg.size(), '\0') << octets << 413;
+    // A body past the upload limit never gets here: the front door refuses it (TestConnections).
 }
 
 void TestUpload::refuses() {

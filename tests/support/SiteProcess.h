@@ -17,6 +17,8 @@ public:
     QString baseUrl() const { return _baseUrl; }
     QString dataDir() const { return _dir.path(); }
     QString error() const { return _error; }
+    // The running site's process id, for measurements of it; 0 when it is not running.
+    qint64 processId() const { return _proc.processId(); }
     static QString binary();
 
 private:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "HttpLimits.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+
+// The site's listening socket, in front of the HTTP server (QHttpServer binds to it and takes
+// it over). Qt's HTTP server keeps a connection as long as the client likes, parses leniently
+// and holds whole bodies in memory, and offers no hook to limit any of it; so every accepted
+// connection is counted per client address here, and one past the cap is answered 503 and
+// closed at once, before the HTTP server sees it. The others get a ConnectionGuard, which
+// holds them to the limits, before they are handed on.
+class GuardedTcpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit GuardedTcpServer(const HttpLimits& limits, QObject* parent = nullptr);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    friend class ConnectionGuard;
+    void connectionClosed(const QHostAddress& peer);
+    // An IPv4 client seen through an IPv6 socket is the same client as over IPv4.
+    static QHostAddress keyOf(const QHostAddress& address);
+
+    HttpLimits _limits;
+    QHash<QHostAddress, int> _open;
+};

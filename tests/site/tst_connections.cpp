@@ -1,0 +1,312 @@
+// Connections as the site holds them, on raw sockets: requests in any pieces are served, a
+// head or body past its limit and junk are refused at once with their status and closed,
+// connections that stall or sit idle are closed on their timeouts, and one address holds
+// only so many connections at once.
+
+#include "SiteTestKit.h"
+
+#include "SiteServer.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace SiteTestKit;
+
+namespace {
+
+// Short enough that a test waits little for a timeout, long enough that a loaded machine
+// still gets a whole request in.
+constexpr int TEST_TIMEOUT_MS = 750;
+constexpr qint64 TEST_UPLOAD_LIMIT = 1000;
+
+const QByteArray serviceHead =
+    "GET /mobile/api_1.2.5.php?method=get_rating&imei=" + demoDevice.toLatin1() +
+    " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+struct Response {
+    int status = 0;
+    QByteArray body;
+};
+
+// The complete responses at the start of data, in order.
+QList<Response> responsesIn(const QByteArray& data) {
+    QList<Response> list;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = data.indexOf("\r\n\r\n", at);
+        if (end < 0 || !data.mid(at).startsWith("HTTP/1.1 "))
+            return list;
+        qsizetype length = 0;
+        for (const QByteArray& line : data.mid(at, end - at).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (data.size() < end + 4 + length)
+            return list;
+        list << Response{data.mid(at + 9, 3).toInt(), data.mid(end + 4, length)};
+        at = end + 4 + length;
+    }
+}
+
+// A client on a raw socket that writes exactly what it is given.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) : _closed(&_socket, &QAbstractSocket::disconnected) {
+        QObject::connect(&_socket, &QIODevice::readyRead,
+                         [this] { _received += _socket.readAll(); });
+        _socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+    bool connected() { return _socket.waitForConnected(GUARD_MS); }
+    // In one write, or a byte at a time with the site reading each before the next.
+    void send(const QByteArray& data, bool bytewise = false) {
+        if (!bytewise) {
+            _socket.write(data);
+            return;
+        }
+        for (const char c : data) {
+            _socket.write(&c, 1);
+            _socket.flush();
+            QCoreApplication::processEvents();
+        }
+    }
+    bool waitForResponses(int count) {
+        QElapsedTimer guard;
+        guard.start();
+        while (responses().size() < count && !guard.hasExpired(GUARD_MS)) {
+            if (_socket.state() == QAbstractSocket::UnconnectedState)
+                break;
+            QTest::qWait(5);
+        }
+        return responses().size() >= count;
+    }
+    // Waits for the site to close the connection.
+    bool waitClosed() { return !_closed.isEmpty() || _closed.wait(GUARD_MS); }
+    QList<Response> responses() const { return responsesIn(_received); }
+    QByteArray received() const { return _received; }
+
+private:
+    QTcpSocket _socket;
+    QSignalSpy _closed;
+    QByteArray _received;
+};
+
+} // namespace
+
+class TestConnections : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void servedInAnyPieces_data();
+    void servedInAnyPieces();
+    void refusedAtOnce_data();
+    void refusedAtOnce();
+    void stalledConnectionsClosed_data();
+    void stalledConnectionsClosed();
+    void idleConnectionClosed();
+    void connectionsPerAddressCapped();
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SiteServer> _server;
+};
+
+void TestConnections::initTestCase() {
+    _dir = std::make_unique<QTemporaryDir>();
+    SiteOptions options;
+    options.limits.headTimeoutMs = TEST_TIMEOUT_MS;
+    options.limits.bodyStallMs = TEST_TIMEOUT_MS;
+    options.limits.idleTimeoutMs = TEST_TIMEOUT_MS;
+    options.limits.uploadLimit = TEST_UPLOAD_LIMIT;
+    _server = std::make_unique<SiteServer>(_dir->path(), options);
+    QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
+}
+
+void TestConnections::cleanupTestCase() {
+    _server.reset();
+    _dir.reset();
+}
+
+void TestConnections::servedInAnyPieces_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("bytewise");
+    QTest::addColumn<QList<int>>("statuses");
+    const QList<int> one{200};
+    QTest::newRow("one piece") << serviceHead << false << one;
+    QTest::newRow("a byte at a time") << serviceHead << true << one;
+    QTest::newRow("two in one piece") << serviceHead + serviceHead << false << QList<int>{200, 200};
+    QTest::newRow("after a blank line") << "\r\n" + serviceHead << false << one;
+    QByteArray old = serviceHead;
+    old.replace("HTTP/1.1", "HTTP/1.0");
+    QTest::newRow("HTTP/1.0") << old << false << one;
+    // The upload's whole body is read, and the upload refuses what is no picture.
+    QTest::newRow("upload within its limit")
+        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" +
+               QByteArray(TEST_UPLOAD_LIMIT, 'x') + serviceHead
+        << false << QList<int>{415, 200};
+    // A body is any bytes, also in the piece that ends the head.
+    QByteArray binary;
+    for (int i = 0; i < TEST_UPLOAD_LIMIT; ++i)
+        binary += char(i % 256);
+    QTest::newRow("binary body in the head's piece")
+        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << false << QList<int>{415, 200};
+    QTest::newRow("binary body a byte at a time")
+        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << true << QList<int>{415, 200};
+    QTest::newRow("small form elsewhere")
+        << "POST /login/fb HTTP/1.1\r\nContent-Length: 9\r\n\r\nname=demo" + serviceHead << true
+        << QList<int>{404, 200};
+}
+
+void TestConnections::servedInAnyPieces() {
+    QFETCH(QByteArray, request);
+    QFETCH(bool, bytewise);
+    QFETCH(QList<int>, statuses);
+    RawClient client(_server->port());
+    QVERIFY(client.connected());
+    client.send(request, bytewise);
+    QVERIFY2(client.waitForResponses(int(statuses.size())), client.received().left(300));
+    const QList<Response> responses = client.responses();
+    QCOMPARE(responses.size(), statuses.size());
+    for (int i = 0; i < responses.size(); ++i) {
+        QCOMPARE(responses[i].status, statuses[i]);
+        if (statuses[i] == 200) {
+            QCOMPARE(QJsonDocument::fromJson(responses[i].body).object().value("method"),
+                     QStringLiteral("get_rating"));
+        }
+    }
+}
+
+void TestConnections::refusedAtOnce_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray line = "GET /mobile/api_1.2.5.php HTTP/1.1\r\n";
+    // None of these heads is complete where it must be refused: the answer comes without the
+    // site waiting for the rest, let alone for a body.
+    QTest::newRow("request line past its limit")
+        << "GET /" + QByteArray(HttpLimits::MAX_REQUEST_LINE, 'a') << 414;
+    QTest::newRow("header block past its limit")
+        << line + "X-Pad: " + QByteArray(HttpLimits::MAX_HEADER_BLOCK, 'a') << 431;
+    QTest::newRow("body on the service address") << line + "Content-Length: 104857600\r\n\r\n"
+                                                 << 413;
+    QTest::newRow("body on the service address, already coming")
+        << line + "Content-Length: 1048576\r\n\r\n" + QByteArray(64 * 1024, 'x') << 413;
+    QTest::newRow("upload past its limit")
+        << QByteArray("POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1001\r\n\r\n") << 413;
+    QTest::newRow("body past the limit of other addresses")
+        << "POST /img/x.png HTTP/1.1\r\nContent-Length: " +
+               QByteArray::number(HttpLimits::OTHER_BODY_LIMIT + 1) + "\r\n\r\n"
+        << 413;
+    QTest::newRow("length beyond any limit")
+        << line + "Content-Length: 99999999999999999999999\r\n\r\n"
+        << 413;
+    QTest::newRow("body of no stated length")
+        << QByteArray("POST /mobile/upload.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+        << 411;
+    QTest::newRow("another HTTP") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505;
+
+    QTest::newRow("words") << QByteArray("HELLO WORLD\r\n\r\n") << 400;
+    QTest::newRow("binary") << QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00", 8) << 400;
+    QTest::newRow("nul in the address") << QByteArray("GET /mobile\0", 12) << 400;
+    QTest::newRow("bare line feeds") << QByteArray("GET / HTTP/1.1\nHost: a\n\n") << 400;
+    QTest::newRow("bare carriage return") << QByteArray("GET / HTTP/1.1\rHost: a") << 400;
+    QTest::newRow("no version") << QByteArray("GET /mobile/api_1.2.5.php\r\n\r\n") << 400;
+    QTest::newRow("two blanks") << QByteArray("GET  / HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("address not a path") << QByteArray("GET mobile HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("tunnel") << QByteArray("CONNECT 127.0.0.1:443 HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("blank in a header name") << line + "Ho st: a\r\n\r\n" << 400;
+    QTest::newRow("header without colon") << line + "Host\r\n\r\n" << 400;
+    QTest::newRow("folded header") << line + "Host: a\r\n b\r\n\r\n" << 400;
+    QTest::newRow("length not a number") << line + "Content-Length: abc\r\n\r\n" << 400;
+    QTest::newRow("lengths that differ") << line + "Content-Length: 0\r\nContent-Length: 5\r\n\r\n"
+                                         << 400;
+    QTest::newRow("length and chunks")
+        << line + "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n"
+        << 400;
+}
+
+void TestConnections::refusedAtOnce() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    RawClient client(_server->port());
+    QVERIFY(client.connected());
+    client.send(request);
+    QVERIFY(client.waitClosed());
+    const QList<Response> responses = client.responses();
+    QVERIFY2(responses.size() == 1, client.received().left(300));
+    QCOMPARE(responses[0].status, status);
+}
+
+void TestConnections::stalledConnectionsClosed_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("nothing sent") << QByteArray();
+    QTest::newRow("part of the request line") << QByteArray("GET /mobile/api");
+    QTest::newRow("part of the headers")
+        << QByteArray("GET /mobile/api_1.2.5.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    QTest::newRow("part of a body")
+        << QByteArray("POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n0123456789");
+}
+
+void TestConnections::stalledConnectionsClosed() {
+    QFETCH(QByteArray, sent);
+    RawClient client(_server->port());
+    QVERIFY(client.connected());
+    client.send(sent);
+    QVERIFY(client.waitClosed());
+    QCOMPARE(client.received(), QByteArray());
+}
+
+void TestConnections::idleConnectionClosed() {
+    RawClient client(_server->port());
+    QVERIFY(client.connected());
+    client.send(serviceHead);
+    QVERIFY(client.waitForResponses(1));
+    QVERIFY(client.waitClosed());
+    QCOMPARE(client.responses().size(), 1);
+}
+
+void TestConnections::connectionsPerAddressCapped() {
+    QTemporaryDir dir;
+    SiteOptions options;
+    options.limits.maxConnectionsPerAddress = 3;
+    SiteServer server(dir.path(), options);
+    QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
+
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(held.back()->connected());
+    }
+    // One more from the same address: refused at once, before it says anything.
+    RawClient extra(server.port());
+    QVERIFY(extra.connected());
+    QVERIFY(extra.waitClosed());
+    QCOMPARE(extra.responses().size(), 1);
+    QCOMPARE(extra.responses()[0].status, 503);
+
+    // The connections held are served as before.
+    held[1]->send(serviceHead);
+    QVERIFY(held[1]->waitForResponses(1));
+    QCOMPARE(held[1]->responses()[0].status, 200);
+
+    // Once one of them is gone there is room again.
+    held.erase(held.begin());
+    auto servedAnew = [&server] {
+        RawClient client(server.port());
+        if (!client.connected())
+            return false;
+        client.send(serviceHead);
+        return client.waitForResponses(1) && client.responses()[0].status == 200;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(servedAnew(), GUARD_MS);
+}
+
+QTEST_MAIN(TestConnections)
+#include "tst_connections.moc"
