@@ -214,6 +214,23 @@ const QStringList schemaStep5 = {
     QStringLiteral("CREATE INDEX member_follows_follower ON member_follows(follower_id, created)"),
 };
 
+// Step 6: sign-in codes the operator issues for a member (only their hashes), and the failed
+// tries of each device, which a device gets only so many of.
+const QStringList schemaStep6 = {
+    QStringLiteral("CREATE TABLE auth_codes ("
+                   " code_hash TEXT PRIMARY KEY,"
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " created_at INTEGER NOT NULL,"
+                   " expires_at INTEGER NOT NULL,"
+                   " used_at INTEGER)"),
+    QStringLiteral("CREATE INDEX auth_codes_expiry ON auth_codes(expires_at)"),
+    QStringLiteral("CREATE TABLE auth_code_failures ("
+                   " device_key TEXT NOT NULL,"
+                   " failed_at INTEGER NOT NULL)"),
+    QStringLiteral("CREATE INDEX auth_code_failures_device ON auth_code_failures(device_key,"
+                   " failed_at)"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -275,8 +292,8 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4,
-                                      schemaStep5};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3,
+                                      schemaStep4, schemaStep5, schemaStep6};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

@@ -62,6 +62,16 @@ bool MemberStore::linkDevice(const QString& deviceId, qint64 memberId) {
         .isActive();
 }
 
+bool MemberStore::unlinkDevice(const QString& deviceId) {
+    if (!isValidDeviceId(deviceId))
+        return false;
+    return _db
+        .run(QStringLiteral("UPDATE devices SET member_id = NULL, last_seen = ? WHERE"
+                            " device_key = ?"),
+             {QDateTime::currentSecsSinceEpoch(), deviceKey(deviceId)})
+        .isActive();
+}
+
 qint64 MemberStore::addMember(const Member& m) {
     QSqlQuery query = _db.run(
         QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname, ava, soc,"
@@ -82,6 +92,19 @@ bool MemberStore::setAva(qint64 memberId, const QString& ava) {
 bool MemberStore::setStatus(qint64 memberId, const QString& status) {
     QSqlQuery query =
         _db.run(QStringLiteral("UPDATE members SET status = ? WHERE id = ?"), {status, memberId});
+    return query.isActive() && query.numRowsAffected() == 1;
+}
+
+bool MemberStore::setProfile(qint64 memberId, const QString& email, int sex, const QString& bd) {
+    QSqlQuery query =
+        _db.run(QStringLiteral("UPDATE members SET email = ?, sex = ?, bd = ? WHERE id = ?"),
+                {email, sex, bd, memberId});
+    return query.isActive() && query.numRowsAffected() == 1;
+}
+
+bool MemberStore::setLang(qint64 memberId, const QString& lang) {
+    QSqlQuery query =
+        _db.run(QStringLiteral("UPDATE members SET lang = ? WHERE id = ?"), {lang, memberId});
     return query.isActive() && query.numRowsAffected() == 1;
 }
 

@@ -1,13 +1,18 @@
 #include "SiteRoutes.h"
 
+#include "LoginPages.h"
 #include "Photos.h"
 #include "QuestionThread.h"
 #include "QuestionWebPage.h"
 #include "ServiceContext.h"
 #include "ServiceDispatcher.h"
 #include "WebPage.h"
+#include "methods/AddDataMethod.h"
+#include "methods/ChangeLangMethod.h"
 #include "methods/ChangeStatusMethod.h"
 #include "methods/ChoseBestAnswerMethod.h"
+#include "methods/ConfirmAuthCodeMethod.h"
+#include "methods/DeviceToUserMethod.h"
 #include "methods/FirstMethod.h"
 #include "methods/GetNewQuestionsMethod.h"
 #include "methods/GetOneQuestionMethod.h"
@@ -17,6 +22,7 @@
 #include "methods/NewQuestionMethod.h"
 #include "methods/NewsMethod.h"
 #include "methods/QSubMethod.h"
+#include "methods/ResetConnectToDeviceMethod.h"
 #include "methods/SubscribeToUserMethod.h"
 #include "methods/TagMethod.h"
 #include "methods/TagSubMethod.h"
@@ -44,7 +50,10 @@ qint64 idFromPath(const QString& text) {
 
 } // namespace
 
-SiteRoutes::SiteRoutes(ServiceContext& context) : _context(context) {}
+SiteRoutes::SiteRoutes(ServiceContext& context)
+    : _context(context), _login(std::make_unique<LoginPages>(context)) {}
+
+SiteRoutes::~SiteRoutes() = default;
 
 void SiteRoutes::addMethods(ServiceDispatcher& dispatcher) {
     dispatcher.add(std::make_unique<FirstMethod>());
@@ -65,6 +74,11 @@ void SiteRoutes::addMethods(ServiceDispatcher& dispatcher) {
     dispatcher.add(std::make_unique<SubscribeToUserMethod>());
     dispatcher.add(std::make_unique<UsersListMethod>());
     dispatcher.add(std::make_unique<NewsMethod>());
+    dispatcher.add(std::make_unique<DeviceToUserMethod>());
+    dispatcher.add(std::make_unique<ConfirmAuthCodeMethod>());
+    dispatcher.add(std::make_unique<AddDataMethod>());
+    dispatcher.add(std::make_unique<ChangeLangMethod>());
+    dispatcher.add(std::make_unique<ResetConnectToDeviceMethod>());
 }
 
 QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QString& fallback) {
@@ -81,6 +95,7 @@ QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QStrin
 }
 
 void SiteRoutes::addTo(QHttpServer& http) {
+    _login->addTo(http);
     // The client posts a picture file's bytes and reads `id` from URL-encoded pairs.
     http.route(
         QStringLiteral("/mobile/upload\\.php"), QHttpServerRequest::Method::Post,
