@@ -186,6 +186,51 @@ const QStringList schemaStep2 = {
     QStringLiteral("CREATE INDEX photos_answer ON photos(answer_id, position)"),
 };
 
+// Step 3: the question thread's writes rely on the database, not on checks in memory, to
+// keep one best answer per question (a doubled or concurrent choice cannot make two), and
+// uploads wait for the question or answer that takes them.
+const QStringList schemaStep3 = {
+    QStringLiteral("CREATE UNIQUE INDEX answers_one_best ON answers(question_id)"
+                   " WHERE is_best = 1"),
+    QStringLiteral("CREATE INDEX photos_pending ON photos(created)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
+// Step 4: uploads remember, by a hash, the address they came from, so one address can hold
+// only so many uploads that no question or answer has taken yet.
+const QStringList schemaStep4 = {
+    QStringLiteral("ALTER TABLE photos ADD COLUMN uploaded_from TEXT"),
+    QStringLiteral("CREATE INDEX photos_pending_from ON photos(uploaded_from)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
+// Step 5: what member profiles show beside the user record: a status line, a place, and when
+// the member was last active (for the online mark).
+const QStringList schemaStep5 = {
+    QStringLiteral("ALTER TABLE members ADD COLUMN status TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN country TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN city TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE members ADD COLUMN last_active TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("CREATE INDEX member_follows_follower ON member_follows(follower_id, created)"),
+};
+
+// Step 6: sign-in codes the operator issues for a member (only their hashes), and the failed
+// tries of each device, which a device gets only so many of.
+const QStringList schemaStep6 = {
+    QStringLiteral("CREATE TABLE auth_codes ("
+                   " code_hash TEXT PRIMARY KEY,"
+                   " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                   " created_at INTEGER NOT NULL,"
+                   " expires_at INTEGER NOT NULL,"
+                   " used_at INTEGER)"),
+    QStringLiteral("CREATE INDEX auth_codes_expiry ON auth_codes(expires_at)"),
+    QStringLiteral("CREATE TABLE auth_code_failures ("
+                   " device_key TEXT NOT NULL,"
+                   " failed_at INTEGER NOT NULL)"),
+    QStringLiteral("CREATE INDEX auth_code_failures_device ON auth_code_failures(device_key,"
+                   " failed_at)"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -247,7 +292,8 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3,
+                                      schemaStep4, schemaStep5, schemaStep6};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

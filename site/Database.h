@@ -39,7 +39,7 @@ public:
     bool setMeta(const QString& key, const QString& value);
 
     int schemaVersion() const;
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 6;
 
     QSqlDatabase connection() const;
 

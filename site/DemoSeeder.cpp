@@ -1,8 +1,11 @@
 #include "DemoSeeder.h"
 
 #include "Database.h"
+#include "DemoPeople.h"
 #include "DemoPictures.h"
 #include "DemoQuestions.h"
+#include "DemoTags.h"
+#include "DemoThread.h"
 #include "MemberStore.h"
 #include "SiteLog.h"
 
@@ -91,7 +94,20 @@ DemoSeeder::DemoSeeder(Database& db, MemberStore& members, const QString& imgDir
 bool DemoSeeder::seed() {
     return seedPart(QStringLiteral("members"), [this] { return seedMembers(); }) &&
            seedPart(QStringLiteral("smiles"), [this] { return seedSmiles(); }) &&
-           seedPart(QStringLiteral("questions"), [this] { return seedQuestions(); });
+           seedPart(QStringLiteral("questions"), [this] { return seedQuestions(); }) &&
+           seedPart(QStringLiteral("thread"), [this] { return seedThread(); }) &&
+           seedPart(QStringLiteral("tags"),
+                    [this] {
+                        const QList<qint64> members = communityMembers();
+                        return DemoTags(_db).seed(members.isEmpty() ? 0 : members.first());
+                    }) &&
+           seedPart(QStringLiteral("people"), [this] {
+               DemoPeople people(_db, _members, _imgDir);
+               if (people.seed(communityMembers(), QDateTime::currentSecsSinceEpoch()))
+                   return true;
+               _error = people.errorString();
+               return false;
+           });
 }
 
 bool DemoSeeder::seedPart(const QString& part, const std::function<bool()>& step) {
@@ -159,9 +175,9 @@ bool DemoSeeder::seedSmiles() {
     return true;
 }
 
-bool DemoSeeder::seedQuestions() {
+QList<qint64> DemoSeeder::communityMembers() const {
     // The community as the members part seeded it: the demo member and the seven after them.
-    // A data folder of an older site has them already, and gets its questions now.
+    // A data folder of an older site has them already.
     qint64 demoMember = _db.meta(demoMemberKey()).toLongLong();
     if (demoMember <= 0)
         demoMember = _db.scalar(QStringLiteral("SELECT MIN(id) FROM members"), {}, 0).toLongLong();
@@ -171,14 +187,35 @@ bool DemoSeeder::seedQuestions() {
                               {demoMember});
     while (query.isActive() && query.next())
         members << query.value(0).toLongLong();
+    return members;
+}
+
+bool DemoSeeder::seedQuestions() {
+    const QList<qint64> members = communityMembers();
     if (members.size() < 2) {
         // Nobody to ask and answer: the site still runs, with empty feeds.
         qCWarning(lcSite) << "too few members for the demo questions; none are seeded";
         return true;
     }
     DemoQuestions questions(_db, _imgDir);
-    if (!questions.seed(members.first(), members, QDateTime::currentSecsSinceEpoch())) {
+    // Up to where the big thread, seeded next, begins.
+    const qint64 until = QDateTime::currentSecsSinceEpoch() - DemoThread::SPAN_SECONDS;
+    if (!questions.seed(members.first(), members, until)) {
         _error = questions.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool DemoSeeder::seedThread() {
+    const QList<qint64> members = communityMembers();
+    if (members.size() < 3) {
+        qCWarning(lcSite) << "too few members for the big demo thread; it is not seeded";
+        return true;
+    }
+    DemoThread thread(_db, _imgDir);
+    if (thread.seed(members, QDateTime::currentSecsSinceEpoch()) <= 0) {
+        _error = thread.errorString();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "SiteOptions.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,10 @@ private:
     bool seedMembers();
     bool seedSmiles();
     bool seedQuestions();
+    bool seedThread();
+    // The community the demo questions are written by: the demo member and the seven after
+    // them (fewer when the folder has fewer).
+    QList<qint64> communityMembers() const;
 
     Database& _db;
     MemberStore& _members;

@@ -50,6 +50,16 @@ QJsonObject Dictionary::entries(const QList<int>& ids) const {
     return result;
 }
 
+QString Dictionary::text(int id, const QString& lang, const QString& fallback) const {
+    const QJsonObject texts = _words.value(id);
+    for (const QString& code : {lang, QStringLiteral("en")}) {
+        const QJsonValue value = texts.value(code);
+        if (value.isString())
+            return value.toString();
+    }
+    return fallback;
+}
+
 QList<int> Dictionary::parseIdList(const QString& list) {
     QList<int> ids;
     QSet<int> seen;

@@ -17,6 +17,9 @@ public:
     // Entries for the ids the dictionary has, keyed by the id in decimal; others are left out.
     QJsonObject entries(const QList<int>& ids) const;
     bool contains(int id) const { return _words.contains(id); }
+    // The text of one word in a language, then in English, else fallback; for the site's own
+    // pages.
+    QString text(int id, const QString& lang, const QString& fallback = {}) const;
     int size() const { return int(_words.size()); }
 
     // Word ids from a comma-separated list; blanks around ids are allowed, junk entries

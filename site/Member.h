@@ -14,4 +14,9 @@ struct Member {
     QString surname;
     QString ava; // picture address relative to the site's base address
     QString soc; // code of the social service the member signed in with
+    // Shown on the profile.
+    QString status;
+    QString country;
+    QString city;
+    QString lastActive; // SqlDate of the member's last request, "" when never
 };

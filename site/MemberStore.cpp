@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "SiteConstants.h"
+#include "SqlDate.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -61,12 +62,23 @@ bool MemberStore::linkDevice(const QString& deviceId, qint64 memberId) {
         .isActive();
 }
 
+bool MemberStore::unlinkDevice(const QString& deviceId) {
+    if (!isValidDeviceId(deviceId))
+        return false;
+    return _db
+        .run(QStringLiteral("UPDATE devices SET member_id = NULL, last_seen = ? WHERE"
+                            " device_key = ?"),
+             {QDateTime::currentSecsSinceEpoch(), deviceKey(deviceId)})
+        .isActive();
+}
+
 qint64 MemberStore::addMember(const Member& m) {
     QSqlQuery query = _db.run(
         QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname, ava, soc,"
-                       " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc,
-         QDateTime::currentSecsSinceEpoch()});
+                       " status, country, city, created_at)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc, m.status,
+         m.country, m.city, QDateTime::currentSecsSinceEpoch()});
     if (!query.isActive())
         return 0;
     return query.lastInsertId().toLongLong();
@@ -77,12 +89,56 @@ bool MemberStore::setAva(qint64 memberId, const QString& ava) {
         .isActive();
 }
 
+bool MemberStore::setStatus(qint64 memberId, const QString& status) {
+    QSqlQuery query =
+        _db.run(QStringLiteral("UPDATE members SET status = ? WHERE id = ?"), {status, memberId});
+    return query.isActive() && query.numRowsAffected() == 1;
+}
+
+bool MemberStore::setProfile(qint64 memberId, const QString& email, int sex, const QString& bd) {
+    QSqlQuery query =
+        _db.run(QStringLiteral("UPDATE members SET email = ?, sex = ?, bd = ? WHERE id = ?"),
+                {email, sex, bd, memberId});
+    return query.isActive() && query.numRowsAffected() == 1;
+}
+
+bool MemberStore::setLang(qint64 memberId, const QString& lang) {
+    QSqlQuery query =
+        _db.run(QStringLiteral("UPDATE members SET lang = ? WHERE id = ?"), {lang, memberId});
+    return query.isActive() && query.numRowsAffected() == 1;
+}
+
+bool MemberStore::setPlace(qint64 memberId, const QString& country, const QString& city) {
+    return _db
+        .run(QStringLiteral("UPDATE members SET country = ?, city = ? WHERE id = ?"),
+             {country, city, memberId})
+        .isActive();
+}
+
+bool MemberStore::noteActive(qint64 memberId) {
+    if (memberId <= 0)
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Text order of SqlDate is time order, and "" (never) comes before every date.
+    return _db
+        .run(QStringLiteral("UPDATE members SET last_active = ? WHERE id = ? AND last_active < ?"),
+             {SqlDate::fromSecs(now), memberId, SqlDate::fromSecs(now - 60)})
+        .isActive();
+}
+
+bool MemberStore::isOnline(const Member& member) {
+    return !member.lastActive.isEmpty() &&
+           member.lastActive >=
+               SqlDate::fromSecs(QDateTime::currentSecsSinceEpoch() - ONLINE_SECONDS);
+}
+
 std::optional<Member> MemberStore::member(qint64 memberId) const {
     if (memberId <= 0)
         return std::nullopt;
-    QSqlQuery query = _db.run(QStringLiteral("SELECT id, lang, email, sex, bd, rating, name,"
-                                             " surname, ava, soc FROM members WHERE id = ?"),
-                              {memberId});
+    QSqlQuery query =
+        _db.run(QStringLiteral("SELECT id, lang, email, sex, bd, rating, name, surname, ava, soc,"
+                               " status, country, city, last_active FROM members WHERE id = ?"),
+                {memberId});
     if (!query.isActive() || !query.next())
         return std::nullopt;
     Member m;
@@ -96,6 +152,10 @@ std::optional<Member> MemberStore::member(qint64 memberId) const {
     m.surname = query.value(7).toString();
     m.ava = query.value(8).toString();
     m.soc = query.value(9).toString();
+    m.status = query.value(10).toString();
+    m.country = query.value(11).toString();
+    m.city = query.value(12).toString();
+    m.lastActive = query.value(13).toString();
     return m;
 }
 

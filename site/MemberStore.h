@@ -26,10 +26,21 @@ public:
     bool noteDevice(const QString& deviceId);
     // Links the device to the member, replacing an earlier link of that device.
     bool linkDevice(const QString& deviceId, qint64 memberId);
+    // The device is linked to no member any more (it stays known).
+    bool unlinkDevice(const QString& deviceId);
 
     // Adds a member (its id field is ignored) and returns the new id, 0 on failure.
     qint64 addMember(const Member& member);
     bool setAva(qint64 memberId, const QString& ava);
+    bool setStatus(qint64 memberId, const QString& status);
+    bool setProfile(qint64 memberId, const QString& email, int sex, const QString& bd);
+    bool setLang(qint64 memberId, const QString& lang);
+    bool setPlace(qint64 memberId, const QString& country, const QString& city);
+    // Notes that the member is active now; writes at most once a minute per member.
+    bool noteActive(qint64 memberId);
+    // Whether the member was active within ONLINE_SECONDS.
+    static bool isOnline(const Member& member);
+    static constexpr qint64 ONLINE_SECONDS = 600;
     std::optional<Member> member(qint64 memberId) const;
 
     // The user record of a member as the client reads it.

@@ -32,6 +32,19 @@ public:
     // A vote of +1 or -1; a member's later vote on the same answer replaces the earlier one.
     bool addVote(qint64 answerId, qint64 memberId, int value, const QString& created,
                  bool isRead = false);
+    // A member's first vote on the answer or comment, and only that: false when the member
+    // has voted on it already (the primary key decides, so a doubled request counts once).
+    bool addFirstVote(qint64 answerId, qint64 memberId, int value, const QString& created);
+    // Closes an open question; false when it was closed already.
+    bool closeOpenQuestion(qint64 questionId);
+    // Marks the answer best unless it is; false when it was, or when its question has a best
+    // answer already (a unique index keeps one a question).
+    bool markBest(qint64 answerId);
+    bool addRating(qint64 memberId, qint64 delta);
+    // The member has seen the question's thread: the answers to their question, the comments
+    // on their answers and comments, the votes on them and their chosen best answer are no
+    // longer news.
+    bool markThreadRead(qint64 questionId, qint64 memberId);
 
     // The tag of that name, created when missing.
     qint64 tagId(const QString& name);

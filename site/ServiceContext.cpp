@@ -2,8 +2,12 @@
 
 #include "ServiceRequest.h"
 
-ServiceContext::ServiceContext(Database& db, const SiteOptions& options)
-    : _db(db), _members(db), _tokens(db), _options(options) {}
+ServiceContext::ServiceContext(Database& db, const SiteOptions& options, const QString& imageDir)
+    : _db(db), _members(db), _tokens(db), _options(options), _imageDir(imageDir) {}
+
+QString ServiceContext::questionUrl(qint64 questionId) const {
+    return _publicUrl + QStringLiteral("q/") + QString::number(questionId);
+}
 
 qint64 ServiceContext::actingMember(const ServiceRequest& request) const {
     const qint64 linked = _members.linkedMember(request.deviceId());

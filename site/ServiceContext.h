@@ -12,16 +12,20 @@ class ServiceRequest;
 // options and its public address. Owned by SiteServer; lives as long as the server.
 class ServiceContext {
 public:
-    ServiceContext(Database& db, const SiteOptions& options);
+    // imageDir: DATA/img, where pictures are stored and served from.
+    ServiceContext(Database& db, const SiteOptions& options, const QString& imageDir = {});
 
     Database& database() { return _db; }
     MemberStore& members() { return _members; }
     LoginTokens& loginTokens() { return _tokens; }
     Dictionary& dictionary() { return _dictionary; }
     const SiteOptions& options() const { return _options; }
+    QString imageDir() const { return _imageDir; }
 
     // Base address for absolute addresses the site hands out, ending in "/".
     QString publicUrl() const { return _publicUrl; }
+    // The web page of a question, on this site.
+    QString questionUrl(qint64 questionId) const;
     void setPublicUrl(const QString& url) { _publicUrl = url; }
 
     // The member acting in a request: the member linked to the request's device, and only when
@@ -36,5 +40,6 @@ private:
     LoginTokens _tokens;
     Dictionary _dictionary;
     SiteOptions _options;
+    QString _imageDir;
     QString _publicUrl;
 };

@@ -16,4 +16,15 @@ public:
     // The reply's fields for this request. Must answer every request, however odd its
     // parameters: fields the request cannot have get their "nothing" value.
     virtual QJsonObject handle(const ServiceRequest& request, ServiceContext& context) = 0;
+
+protected:
+    // What a method that changes something answers: `ok` 1 when it did, or `error` saying
+    // why it did nothing. The client reads neither; they are for people and tests.
+    static QJsonObject done(QJsonObject more = {}) {
+        more.insert(QStringLiteral("ok"), 1);
+        return more;
+    }
+    static QJsonObject refused(const char* why) {
+        return QJsonObject{{QStringLiteral("error"), QString::fromLatin1(why)}};
+    }
 };

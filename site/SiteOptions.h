@@ -15,6 +15,9 @@ struct SiteOptions {
     // Base address the site builds its own absolute addresses from (login pages). Empty means
     // the listening socket's http://HOST:PORT/.
     QString publicUrl;
+    // With more tags than this the list of all tags answers in letter mode: the first letters
+    // only, and a letter's tags when the client asks for them.
+    int tagLetterModeAbove = 100;
     // Dictionary of interface texts: the compiled-in one unless a test points elsewhere.
     QString dictionaryFile = QStringLiteral(":/site/data/dictionary.json");
     // What one connection and one request may take of the site.

@@ -7,12 +7,8 @@
 #include "ServiceDispatcher.h"
 #include "ServiceRequest.h"
 #include "SiteLog.h"
+#include "SiteRoutes.h"
 #include "http/GuardedTcpServer.h"
-#include "methods/FirstMethod.h"
-#include "methods/GetNewQuestionsMethod.h"
-#include "methods/GetQuestionsMethod.h"
-#include "methods/GetRatingMethod.h"
-#include "methods/UnreadNoticeMethod.h"
 
 #include <QDir>
 #include <QHttpServer>
@@ -55,7 +51,7 @@ SiteServer::SiteServer(const QString& dataDir, const SiteOptions& options, QObje
         _error = _db->errorString();
         return;
     }
-    _context = std::make_unique<ServiceContext>(*_db, _options);
+    _context = std::make_unique<ServiceContext>(*_db, _options, imgDir);
     _context->dictionary().load(_options.dictionaryFile);
 
     DemoSeeder seeder(*_db, _context->members(), imgDir, _options);
@@ -65,11 +61,7 @@ SiteServer::SiteServer(const QString& dataDir, const SiteOptions& options, QObje
     }
 
     _dispatcher = std::make_unique<ServiceDispatcher>();
-    _dispatcher->add(std::make_unique<FirstMethod>());
-    _dispatcher->add(std::make_unique<UnreadNoticeMethod>());
-    _dispatcher->add(std::make_unique<GetRatingMethod>());
-    _dispatcher->add(std::make_unique<GetQuestionsMethod>());
-    _dispatcher->add(std::make_unique<GetNewQuestionsMethod>());
+    SiteRoutes::addMethods(*_dispatcher);
 
     _pictures = std::make_unique<PictureFiles>(imgDir);
     _http = std::make_unique<QHttpServer>();
@@ -107,6 +99,8 @@ void SiteServer::setupRoutes() {
                      const QByteArray path = request.url().path(QUrl::FullyEncoded).toLatin1();
                      return _pictures->respond(path.mid(int(qstrlen("/img/"))));
                  });
+    _routes = std::make_unique<SiteRoutes>(*_context);
+    _routes->addTo(*_http);
     _http->route(QStringLiteral("/crossdomain\\.xml"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QByteArrayLiteral("text/x-cross-domain-policy"),
                                    crossDomainPolicy);

@@ -12,12 +12,15 @@ class PictureFiles;
 class QHttpServer;
 class ServiceContext;
 class ServiceDispatcher;
+class SiteRoutes;
 
 // The community's site in one object: opens (creating, migrating, seeding) the database in a
 // data folder and serves over HTTP
 //   GET mobile/api_1.2.5.php   every service method, chosen by the `method` parameter
 //   GET img/...                pictures from DATA/img
 //   GET crossdomain.xml        a policy that allows every domain
+//   POST mobile/upload.php     a photo's bytes; answers id=N (Photos)
+//   GET q/ID                   the web page of a question (SiteRoutes has the site's pages)
 // Every connection comes in through GuardedTcpServer, which holds it to SiteOptions::limits
 // (timeouts, sizes, connections per address) before the HTTP server sees a byte of it.
 //
@@ -67,5 +70,6 @@ private:
     std::unique_ptr<ServiceContext> _context;
     std::unique_ptr<ServiceDispatcher> _dispatcher;
     std::unique_ptr<PictureFiles> _pictures;
+    std::unique_ptr<SiteRoutes> _routes;
     std::unique_ptr<QHttpServer> _http;
 };

@@ -1,5 +1,7 @@
 // vopramo-site: the community's site, run locally for the demo, the tests and the benchmarks.
 
+#include "AuthCodes.h"
+#include "ServiceContext.h"
 #include "SiteServer.h"
 
 #include <QCommandLineParser>
@@ -70,10 +72,40 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption uploadLimitOption(
         QStringLiteral("max-upload-bytes"), QStringLiteral("Largest picture file an upload takes."),
         QStringLiteral("BYTES"), QString::number(defaults.uploadLimit));
+    const QCommandLineOption tagLettersOption(
+        QStringLiteral("tag-letters-above"),
+        QStringLiteral("With more tags than N the list of all tags comes as letters (default "
+                       "100)."),
+        QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption issueCodeOption(
+        QStringLiteral("issue-code"),
+        QStringLiteral("Print a one-time sign-in code for the member (with --data) and quit."),
+        QStringLiteral("MEMBER_ID"));
     parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
                        publicUrlOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption,
-                       perAddressOption, uploadLimitOption});
+                       perAddressOption, uploadLimitOption, tagLettersOption, issueCodeOption});
     parser.process(app);
+
+    if (parser.isSet(issueCodeOption)) {
+        if (!parser.isSet(dataOption))
+            return fail(QStringLiteral("--issue-code needs --data"));
+        bool isNumber = false;
+        const qint64 member = parser.value(issueCodeOption).toLongLong(&isNumber);
+        if (!isNumber || member <= 0)
+            return fail(QStringLiteral("--issue-code takes a member id"));
+        SiteOptions options;
+        options.demoDevice = parser.value(deviceOption);
+        SiteServer site(parser.value(dataOption), options);
+        if (!site.isReady())
+            return fail(site.errorString());
+        const QString code = AuthCodes(site.context().database()).issue(member);
+        if (code.isEmpty())
+            return fail(QStringLiteral("no member %1").arg(member));
+        const QString line = QStringLiteral("%1\n").arg(code);
+        std::fputs(line.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
 
     if (!parser.isSet(portOption) || !parser.isSet(dataOption))
         return fail(QStringLiteral("--port and --data are required (see --help)"));
@@ -125,6 +157,10 @@ int main(int argc, char* argv[]) {
     options.limits.idleTimeoutMs = int(idle);
     options.limits.maxConnectionsPerAddress = int(perAddress);
     options.limits.uploadLimit = upload;
+    const int tagLetters = parser.value(tagLettersOption).toInt(&ok);
+    if (!ok || tagLetters < 0)
+        return fail(QStringLiteral("--tag-letters-above must be a number from 0 up"));
+    options.tagLetterModeAbove = tagLetters;
 
     SiteServer site(parser.value(dataOption), options);
     if (!site.isReady())

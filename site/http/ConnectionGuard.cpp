@@ -100,9 +100,13 @@ void ConnectionGuard::scan(const QByteArray& data) {
             const qsizetype before = _head.size();
             const qsizetype take = qMin(data.size() - at, MAX_HEAD_BYTES - before);
             _head.append(data.constData() + at, take);
+            const qsizetype end = _head.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
             // Junk is refused at its first wrong byte, not when a line or the head is over:
-            // a byte no head has, or a line break other than CR LF.
-            for (qsizetype i = before; i < _head.size(); ++i) {
+            // a byte no head has, or a line break other than CR LF. Only the head's bytes:
+            // what follows its end in the same piece is the body, and a picture's bytes are
+            // anything.
+            const qsizetype headEnd = end >= 0 ? end + 4 : _head.size();
+            for (qsizetype i = before; i < headEnd; ++i) {
                 const char c = _head.at(i);
                 const char previous = i > 0 ? _head.at(i - 1) : '\0';
                 if (!RequestHead::isHeadByte(c) || (c == '\n') != (previous == '\r')) {
@@ -110,7 +114,6 @@ void ConnectionGuard::scan(const QByteArray& data) {
                     return;
                 }
             }
-            const qsizetype end = _head.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
             if (end >= 0) {
                 at += end + 4 - before;
                 _head.truncate(end);

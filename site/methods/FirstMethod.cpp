@@ -32,6 +32,7 @@ QJsonObject FirstMethod::handle(const ServiceRequest& request, ServiceContext& c
     QString lang = defaultLang;
     if (const auto member = members.member(members.linkedMember(device))) {
         user = MemberStore::userRecord(*member);
+        members.noteActive(member->id);
         if (!member->lang.isEmpty())
             lang = member->lang;
     }

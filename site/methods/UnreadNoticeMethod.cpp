@@ -7,6 +7,8 @@ QJsonObject UnreadNoticeMethod::handle(const ServiceRequest& request, ServiceCon
     qint64 answers = 0;
     qint64 comments = 0;
     if (const qint64 me = context.actingMember(request)) {
+        // The client asks every 30 s while it runs: that is what "online" means.
+        context.members().noteActive(me);
         Database& db = context.database();
         // A member's own answers in their own questions, and replies to themselves, are
         // nothing to be told about.

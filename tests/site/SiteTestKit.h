@@ -23,6 +23,7 @@ struct HttpResult {
     bool answered = false; // a complete HTTP response came back
     int status = 0;
     QByteArray contentType;
+    QByteArray location; // of a redirect, which the helpers below never follow
     QByteArray body;
 };
 
@@ -31,7 +32,10 @@ constexpr int GUARD_MS = 20000;
 
 inline HttpResult httpGet(const QUrl& url) {
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(GUARD_MS, &loop, &QEventLoop::quit);
@@ -41,6 +45,34 @@ inline HttpResult httpGet(const QUrl& url) {
     result.answered = reply->isFinished() && status.isValid();
     result.status = status.toInt();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.location = reply->rawHeader("Location");
+    result.body = reply->readAll();
+    reply->abort();
+    delete reply;
+    return result;
+}
+
+// A POST of the body with the content type given; the answer as httpGet gives it.
+inline HttpResult httpPost(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                           const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(GUARD_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.answered = reply->isFinished() && status.isValid();
+    result.status = status.toInt();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.location = reply->rawHeader("Location");
     result.body = reply->readAll();
     reply->abort();
     delete reply;

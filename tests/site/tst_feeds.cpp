@@ -5,6 +5,7 @@
 #include "SiteTestKit.h"
 
 #include "Database.h"
+#include "DemoPeople.h"
 #include "DemoQuestions.h"
 #include "MemberStore.h"
 #include "QuestionStore.h"
@@ -774,9 +775,10 @@ void TestFeeds::oldDataFolderMigrates() {
         QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
         Database& db = server.context().database();
         QCOMPARE(db.schemaVersion(), Database::SCHEMA_VERSION);
-        // Members and the link are as they were; the old rows kept, their dates carried over.
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM members").toInt(), 8);
-        QCOMPARE(db.scalar("SELECT group_concat(name, ',') FROM members").toString(),
+        // Members and the link are as they were (the people part adds its own after them);
+        // the old rows kept, their dates carried over.
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM members").toInt(), 8 + DemoPeople::EXTRA_MEMBERS);
+        QCOMPARE(db.scalar("SELECT group_concat(name, ',') FROM members WHERE id <= 8").toString(),
                  QStringLiteral("Old1,Old2,Old3,Old4,Old5,Old6,Old7,Old8"));
         const QJsonObject user =
             call(server.baseUrl(), "first", demoDevice, "0").value("user").toObject();

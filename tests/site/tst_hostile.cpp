@@ -124,7 +124,27 @@ void TestHostile::hostileParameters_data() {
     };
     // The value goes either into the device id, or into every other parameter while the
     // device is the demo member's, so that the member-side code reads it too.
-    for (const char* method : {"first", "get_rating", "unread_notice"}) {
+    for (const char* method : {"first",
+                               "get_rating",
+                               "unread_notice",
+                               "get_one_q",
+                               "new_answer",
+                               "vote",
+                               "chose_best_answer",
+                               "new_q",
+                               "tag",
+                               "tag_sub",
+                               "q_sub",
+                               "user_info",
+                               "change_status",
+                               "subscribe_to_user",
+                               "users_list",
+                               "news",
+                               "device_to_user",
+                               "confirm_auth_code",
+                               "add_data",
+                               "change_lang",
+                               "reset_connect_to_device"}) {
         for (const auto& [tag, value] : values) {
             for (const bool inDevice : {true, false}) {
                 QTest::newRow(qPrintable(
@@ -145,7 +165,11 @@ void TestHostile::hostileParameters() {
             text = value;
     }
     if (!inDevice) {
-        for (const char* name : {"trans", "email", "from", "id", "search"})
+        for (const char* name :
+             {"trans",  "email",   "from", "id",     "text",   "question_id", "comment_id",
+              "opros",  "upload1", "cid",  "qid",    "value",  "uid",         "title",
+              "var-1",  "var-2",   "type", "letter", "status", "to",          "dt",
+              "search", "user",    "code", "pol",    "bd",     "fake"})
             params << qMakePair(QString::fromLatin1(name), value);
     }
 

@@ -3,6 +3,7 @@
 #include "SiteTestKit.h"
 
 #include "Database.h"
+#include "DemoPeople.h"
 #include "DemoQuestions.h"
 #include "LoginTokens.h"
 #include "MemberStore.h"
@@ -72,7 +73,8 @@ void TestPersistence::restartKeepsData() {
                     .isActive());
         picturesBefore = pictures(dir.path());
         // Avatars, smile pictures (two symbols share one) and the photos.
-        QCOMPARE(picturesBefore.size(), 8 + 13 + DemoQuestions::photoFiles().size());
+        QCOMPARE(picturesBefore.size(),
+                 8 + DemoPeople::EXTRA_MEMBERS + 13 + DemoQuestions::photoFiles().size());
     }
     SiteServer server(dir.path());
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
@@ -82,8 +84,9 @@ void TestPersistence::restartKeepsData() {
     QVERIFY(server.context().loginTokens().find(token));
     const QJsonObject demoAfter = call(base, "first", demoDevice, "0").value("user").toObject();
     QVERIFY2(demoAfter == demoBefore, jsonText(demoAfter));
-    // Not seeded again: still eight members, the changes are there, the pictures untouched.
-    QCOMPARE(server.context().database().scalar("SELECT COUNT(*) FROM members").toInt(), 8);
+    // Not seeded again: the same members, the changes are there, the pictures untouched.
+    QCOMPARE(server.context().database().scalar("SELECT COUNT(*) FROM members").toInt(),
+             8 + DemoPeople::EXTRA_MEMBERS);
     QCOMPARE(server.context().database().scalar("SELECT COUNT(*) FROM smiles").toInt(), 14);
     QCOMPARE(call(base, "first", "phone-a", "0").value("user").toObject().value("id").toInt(), 3);
     QCOMPARE(call(base, "get_rating", "phone-a", "3").value("cnt").toInt(), -5);
