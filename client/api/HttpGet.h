@@ -37,6 +37,8 @@ public:
     bool ok() const { return _ok; }
     int status() const { return _parser.status(); }
     const QByteArray& body() const { return _parser.body(); }
+    // Bytes of the reply kept in memory so far (see HttpResponseParser::bytesHeld).
+    qint64 bytesHeld() const { return _parser.bytesHeld(); }
     QString errorString() const { return _error; }
 
 signals:
