@@ -1,13 +1,24 @@
 #include "FaultPeer.h"
 #include "TestEnv.h"
+#include "TestInput.h"
 #include "TestPictures.h"
+#include "feed/MainPage.h"
 #include "platform/Clock.h"
 #include "shell/AppInfo.h"
+#include "shell/Header.h"
+#include "shell/Main.h"
+#include "shell/MainView.h"
+#include "shell/Menu.h"
+#include "shell/PageManager.h"
+#include "ui/ArtPart.h"
+#include "ui/Fonts.h"
 #include "ui/ImgLoader.h"
 
 #include <QDeadlineTimer>
 #include <QGraphicsObject>
 #include <QGraphicsPixmapItem>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +27,14 @@ using Fault = FaultPeer::Fault;
 namespace {
 
 const QString SPOILT = QStringLiteral("/img/spoilt.png");
+
+QByteArray json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QPointF centreOf(ArtPart* part) {
+    return part->mapToScene(part->contentRect()).boundingRect().center();
+}
 
 } // namespace
 
@@ -41,7 +60,11 @@ class TestPictureFaults : public QObject {
     }
 
 private slots:
-    void initTestCase() { Clock::useVirtualTime(); }
+    void initTestCase() {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        Clock::useVirtualTime();
+        Fonts::install();
+    }
     void init() {
         resetClientState();
         _peer = new FaultPeer(this);
@@ -120,6 +143,65 @@ private slots:
         QVERIFY(waitFor([&arrived] { return arrived; }));
         QVERIFY(hasPicture(nextPart.get()));
         QCOMPARE(reports, 0);
+    }
+
+    // A member signed in on the feed leaves it through the side menu (a fresh feed of new
+    // questions takes its place) while one of its avatars is still coming: the page and its
+    // rows go, the download goes with them, and nothing of it stays behind.
+    void leavingTheFeedWhileAPictureComes_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("the picture says nothing") << Fault::NoReply;
+        QTest::newRow("the picture half here") << Fault::OneByteASecond;
+    }
+    void leavingTheFeedWhileAPictureComes() {
+        QFETCH(Fault, fault);
+        const QByteArray picture = pngBytes(40, 30, Qt::darkGreen);
+        _peer->setAnswerer([picture](const FaultPeer::Request& r) {
+            if (r.method == "first") {
+                const QJsonObject user{{"id", 5},  {"lang", "en"},       {"email", "a@b.c"},
+                                       {"sex", 1}, {"bd", "1990-04-01"}, {"ava", ""}};
+                return FaultPeer::Answer{json({{"method", "first"}, {"user", user}})};
+            }
+            if (r.method == "get_q") {
+                QJsonArray questions;
+                for (int id = 1; id <= 3; ++id)
+                    questions.append(
+                        QJsonObject{{"id", id},
+                                    {"user", id},
+                                    {"title", "Question"},
+                                    {"ava", QStringLiteral("img/ava/%1.png").arg(id)}});
+                return FaultPeer::Answer{json({{"method", "get_q"}, {"questions", questions}})};
+            }
+            if (r.path.startsWith("/img/"))
+                return FaultPeer::Answer{picture, "image/png"};
+            return FaultPeer::Answer{json({{"method", r.method}})};
+        });
+        _peer->arm(fault, [](const FaultPeer::Request& r) { return r.path == "/img/ava/2.png"; });
+        auto main = std::make_unique<Main>(QSize(360, 640));
+        auto feed = [&main] { return qobject_cast<MainPage*>(main->pages()->currentPage()); };
+        QVERIFY(pumpQueue([&] { return feed() && !feed()->entries().isEmpty(); }));
+        QVERIFY(waitFor([this] { return _peer->faultHit(); }));
+        for (int s = 0; s < 5; ++s) {
+            Clock::advance(1000);
+            QCoreApplication::processEvents();
+        }
+        QPointer<MainPage> left = feed();
+
+        viewTap(main->view(), centreOf(main->header()->art()->part("menu")));
+        Clock::advance(600);
+        QVERIFY(main->menuOpen());
+        viewTap(main->view(), centreOf(main->menu()->cont()->part("btn_new")));
+        QVERIFY(feed() && feed() != left);
+        QTRY_VERIFY(!left);
+        QVERIFY(waitFor([this] { return !_peer->faultConnectionOpen(); }));
+        // The fresh feed shows its rows and fetches its pictures as usual.
+        QVERIFY(pumpQueue([&] { return !feed()->entries().isEmpty(); }));
+        QVERIFY(waitFor([this] {
+            int asked = 0;
+            for (const FaultPeer::Request& r : _peer->requests())
+                asked += r.path == "/img/ava/2.png" ? 1 : 0;
+            return asked == 2;
+        }));
     }
 
     // A peer that takes the request and then says nothing is given up once the transfer has
