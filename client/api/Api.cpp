@@ -65,6 +65,10 @@ bool Api::ticking() const {
     return _tick->isActive();
 }
 
+const HttpGet* Api::callInFlight() const {
+    return _call.data();
+}
+
 QUrl Api::serviceUrl() {
     return QUrl(AppInfo::SITE_URL + QStringLiteral("mobile/api_") + AppInfo::VERSION +
                 QStringLiteral(".php"));

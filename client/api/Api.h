@@ -82,6 +82,8 @@ public:
     int queueLength() const { return _queue.size(); }
     bool inFlight() const { return _inFlight; }
     bool ticking() const;
+    // The transport of the request on the wire; null when none is.
+    const HttpGet* callInFlight() const;
     // Drops everything without a word; for tests that need a fresh queue.
     void clear();
 

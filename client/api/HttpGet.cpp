@@ -97,9 +97,14 @@ void HttpGet::sendRequest() {
 }
 
 void HttpGet::readSome() {
-    while (!_parser.finished() && _socket->bytesAvailable() > 0)
+    bool got = false;
+    while (!_parser.finished() && _socket->bytesAvailable() > 0) {
         _parser.feed(_socket->read(READ_PIECE));
+        got = true;
+    }
     check();
+    if (got && !_finished && !_aborted)
+        emit progressed();
 }
 
 void HttpGet::peerClosed() {

@@ -36,10 +36,16 @@ public:
     // After finished(): true when a whole response arrived and it is not a redirect.
     bool ok() const { return _ok; }
     int status() const { return _parser.status(); }
+    // A header of the reply (see HttpResponseParser::header); a redirect's Location, say.
+    QByteArray header(QByteArrayView name) const { return _parser.header(name); }
     const QByteArray& body() const { return _parser.body(); }
+    // Bytes of the reply kept in memory so far (see HttpResponseParser::bytesHeld).
+    qint64 bytesHeld() const { return _parser.bytesHeld(); }
     QString errorString() const { return _error; }
 
 signals:
+    // Bytes came in and the reply is not complete yet: the peer is still sending.
+    void progressed();
     void finished();
 
 private:

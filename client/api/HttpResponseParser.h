@@ -42,6 +42,9 @@ public:
     QByteArray header(QByteArrayView name) const;
     // The body read so far; whole once Done.
     const QByteArray& body() const { return _body; }
+    // What this reply costs in memory so far: the body plus input not consumed yet, which
+    // between two feeds is at most a partial line (within MAX_HEAD_BYTES).
+    qint64 bytesHeld() const { return _buf.size() + _body.size(); }
     QString errorString() const { return _error; }
 
 private:

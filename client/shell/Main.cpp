@@ -186,6 +186,10 @@ Main::~Main() {
     if (AppInfo::main() == this)
         AppInfo::setMain(nullptr);
     AppInfo::setHdr(nullptr);
+    // The drag strip joins the stage only with the start-up reply; until then nothing else
+    // owns it (the client may be closed on the start screen after "Connection error").
+    if (!_dragStrip->parentItem())
+        delete _dragStrip;
     delete _view;
 }
 

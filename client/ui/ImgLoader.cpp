@@ -2,30 +2,20 @@
 
 #include "Layer.h"
 #include "RasterDecoder.h"
+#include "api/HttpGet.h"
 #include "core/AppInfo.h"
 #include "core/DeviceInfo.h"
+#include "core/Timer.h"
 #include "platform/Log.h"
 
-#include <QCoreApplication>
 #include <QGraphicsObject>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QUrl>
 
 namespace {
-
-// One network manager for every loader: each manager runs its own HTTP thread and connection
-// pool, and a feed makes a loader per row.
-QNetworkAccessManager* network() {
-    static QPointer<QNetworkAccessManager> net;
-    if (!net)
-        net = new QNetworkAccessManager(QCoreApplication::instance());
-    return net;
-}
 
 bool fetchable(const QUrl& url) {
     const QString scheme = url.scheme();
@@ -36,7 +26,15 @@ bool fetchable(const QUrl& url) {
 
 } // namespace
 
-ImgLoader::ImgLoader(QObject* parent) : QObject(parent) {}
+ImgLoader::ImgLoader(QObject* parent) : QObject(parent) {
+    _stall = new Timer(this);
+    _stall->setSingleShot(true);
+    _stall->setInterval(TRANSFER_TIMEOUT_MS);
+    connect(_stall, &Timer::timeout, this, [this]() {
+        cancelFetch();
+        failed();
+    });
+}
 
 ImgLoader::~ImgLoader() {
     cancelFetch();
@@ -117,40 +115,40 @@ bool ImgLoader::fetch(const QUrl& url) {
     // holds for every hop of a redirect, which is why we follow them ourselves.
     if (!fetchable(url))
         return false;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
-    QNetworkReply* reply = network()->get(request);
-    _loader = reply;
-    connect(reply, &QNetworkReply::finished, this, &ImgLoader::arrived);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > MAX_BYTES || total > MAX_BYTES)
-            reply->abort();
-    });
+    // Our own GET, as for the service: the head and the body are capped while they come in
+    // (a stream without end, or a head without end, is cut off before it fills memory) and no
+    // content coding is asked for, so nothing is inflated.
+    auto* get = new HttpGet(url, MAX_BYTES, this);
+    _loader = get;
+    _current = url;
+    connect(get, &HttpGet::finished, this, &ImgLoader::arrived);
+    connect(get, &HttpGet::progressed, _stall, [this]() { _stall->start(); });
+    get->start();
+    _stall->start();
     return true;
 }
 
 void ImgLoader::arrived() {
-    QNetworkReply* reply = _loader;
+    HttpGet* get = _loader;
     _loader = nullptr;
-    if (!reply)
+    _stall->stop();
+    if (!get)
         return;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (reply->error() == QNetworkReply::NoError && status >= 300 && status <= 399 &&
-        target.isValid()) {
+    get->deleteLater();
+    const int status = get->status();
+    const QByteArray location = get->header("location");
+    if (status >= 300 && status <= 399 && !location.isEmpty()) {
         // The target may be relative to the address that sent us there.
-        if (_redirectsLeft > 0 && _mc) {
+        const QUrl target = _current.resolved(QUrl::fromEncoded(location));
+        if (_redirectsLeft > 0 && _mc && target.isValid()) {
             --_redirectsLeft;
-            if (fetch(reply->url().resolved(target)))
+            if (fetch(target))
                 return;
         }
         failed();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (!get->ok() || status < 200 || status > 299) {
         failed();
         return;
     }
@@ -159,7 +157,7 @@ void ImgLoader::arrived() {
     const double ratio =
         DeviceInfo::scaleFactor * (qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0);
     const QImage image = RasterDecoder::decode(
-        reply->readAll(), [this, ratio](const QSize& own) { return fitFactor(own) * ratio; });
+        get->body(), [this, ratio](const QSize& own) { return fitFactor(own) * ratio; });
     QGraphicsObject* part = _mc;
     if (image.isNull() || !part) {
         failed();
@@ -232,11 +230,11 @@ void ImgLoader::cancelFetch() {
     ++_generation;
     _emptyBatchPending = false;
     disconnect(_partGone);
-    if (QNetworkReply* reply = _loader) {
+    _stall->stop();
+    if (HttpGet* get = _loader) {
         _loader = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
+        get->abort();
+        get->deleteLater();
     }
 }
 

@@ -5,13 +5,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QGraphicsObject;
 class QImage;
 class QSizeF;
-class QUrl;
-class QNetworkReply;
+class HttpGet;
+class Timer;
 
 // Fetches pictures from the community's site (avatars, photos, smile pictures) and hands them
 // out as parts that can be placed at once and fill in when the picture arrives. The picture
@@ -39,11 +40,16 @@ class QNetworkReply;
 //
 // Failures report nothing: the part stays empty and the callback does not come; a batch stops
 // at the address that failed. Failures are: an address that is not http or https (after
-// resolving), a redirect that is not followed (see above), a network or HTTP error, bytes that
-// are not a raster picture (PNG, JPEG, GIF, WebP, BMP by their signature; SVG never: see
-// RasterDecoder), a truncated picture, and a picture that would take more than
-// RasterDecoder::MAX_PICTURE_BYTES to decode or more than MAX_BYTES to download. An empty batch
+// resolving), a redirect that is not followed (see above), a network or HTTP error, a transfer
+// that stalls for TRANSFER_TIMEOUT_MS, bytes that are not a raster picture (PNG, JPEG, GIF,
+// WebP, BMP by their signature; SVG never: see RasterDecoder), a truncated picture, and a
+// picture that would take more than RasterDecoder::MAX_PICTURE_BYTES to decode or more than
+// MAX_BYTES to download. Sizes are checked as the bytes come: a picture that announces more
+// than MAX_BYTES is not read at all, and one that sends more is cut off there. An empty batch
 // calls back with an empty list (on the next turn of the event loop).
+//
+// Each fetch is one GET on a connection of its own (HttpGet), on the client's clock for its
+// stall limit.
 //
 // The callback is read when the picture arrives, so it may be set after the load started. It
 // may delete the loader.
@@ -56,8 +62,8 @@ public:
     static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
     // Redirects a picture given by its full address may follow; one on the site follows none.
     static constexpr int MAX_REDIRECTS = 3;
-    // A picture whose transfer stalls this long is given up, so it cannot hold one of the few
-    // connections per host that every other picture waits for.
+    // A picture whose transfer stalls this long (no byte comes) is given up, so a peer that
+    // stops sending cannot keep a picture loading for ever.
     static constexpr int TRANSFER_TIMEOUT_MS = 30000;
 
     using PartCallback = std::function<void(QGraphicsObject* part)>;
@@ -107,8 +113,10 @@ private:
     double _h = 0;
     PartCallback _func;
     BatchCallback _batchFunc;
-    QPointer<QNetworkReply> _loader;
+    QPointer<HttpGet> _loader;
     QString _url;
+    QUrl _current; // the address being fetched: the first, or where a redirect led
+    Timer* _stall = nullptr;
     int _redirectsLeft = 0;
     QMetaObject::Connection _partGone;
 
