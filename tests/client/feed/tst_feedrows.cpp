@@ -16,6 +16,7 @@
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"
 #include "ui/Layer.h"
+#include "ui/PictureCache.h"
 #include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
@@ -106,6 +107,8 @@ private slots:
     void initTestCase() { Fonts::install(); }
     void init() {
         resetClientState();
+        // The same address serves other bytes from one test to the next.
+        PictureCache::instance()->clear();
         portrait();
         _scene = std::make_unique<QGraphicsScene>();
         _stage = new Stage;

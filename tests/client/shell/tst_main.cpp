@@ -177,7 +177,12 @@ private slots:
         QVERIFY(SmileRegistry::smileMC().isEmpty());
         _fake->releaseHeld(pngBytes(8, 8, Qt::red), "image/png");
         QTRY_VERIFY(SmileRegistry::arrived());
-        QCOMPARE(smileRequests, smiles.size());
+        // Each record gets its own part, but a picture that several records share is fetched
+        // once.
+        QSet<QString> paths;
+        for (const QJsonValue& s : smiles)
+            paths.insert(s.toObject()["path"].toString());
+        QCOMPARE(smileRequests, paths.size());
         QVERIFY(!askedWhileHeld);
         // One picture for each run of records with the same path, in record order.
         int runs = 0;
