@@ -7,6 +7,7 @@
 #include "ui/Layer.h"
 #include "ui/SmileRegistry.h"
 #include "ui/TextBox.h"
+#include "ui/WordSplitter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -109,14 +110,14 @@ void QuestionItemWA::changeSize(double width, const QString& orientation) {
     layoutFooter(answerBottom + 2 * SAFE, bgW);
     makeBitmap(_drawing, orientation);
 
-    // The next orientation starts from the answer as it was set: the word boxes go, the
-    // box comes back, and its text is set again (as HTML, so that both copies look alike).
-    delete words;
+    // The next orientation starts from the answer as it was: its text comes back (a text with
+    // smiles shows as plain text in both copies alike) and shows every word again.
     if (_answerBox) {
-        if (_answerBox->parentItem() != _drawing)
-            _answerBox->setParentItem(_drawing);
+        WordSplitter::restore(words, _answerBox);
         if (_answerBox->toPlainText() != plain)
-            setShortHtml(_answerBox, _answerText);
+            _answerBox->setText(plain);
+    } else {
+        delete words;
     }
 }
 

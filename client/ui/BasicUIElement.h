@@ -117,24 +117,23 @@ protected:
     // text's start or end (a symbol glued to a comma or to a line break stays text). When the
     // text holds any symbol at all, the box gets 10 points of leading for good (TextLeading)
     // and its plain text with each symbol word replaced by a token ("s00", "s01", ... by the
-    // symbol's place in AppInfo::smileSymbols()); then the box is split into word boxes
-    // (WordSplitter), the token words are hidden and each gets its picture in `smileLayer`:
-    // as high as the word, centred on it, top-aligned.
+    // symbol's place in AppInfo::smileSymbols()). The box is laid out once; where each token
+    // word was laid out (WordSplitter::words) its picture goes into `smileLayer`, as high as
+    // the word, centred on it, top-aligned, and the box leaves the token out of its drawing
+    // (TextBox::setHiddenRanges) while the rest of its text stays as it is.
     //
-    // Returns the part that now stands in p: the container of word boxes that took the box's
-    // place (the box is then out of p and of the scene, not deleted), or an empty part when
-    // nothing changed (no pictures yet, no records, no symbol in the text; the box stays).
-    // p owns the returned part; without a parent nothing happens and the caller owns it.
+    // Returns an empty part added to p, which the caller gives back when the copy is made;
+    // without a parent nothing happens and the caller owns it.
     //
     // Caller protocol, once per orientation while the copies are made:
     //   1. empty `smileLayer` (delete its children);
     //   2. remember textBox->toPlainText();
     //   3. QGraphicsItem* part = insertSmiles(textBox, smileLayer);
     //   4. lay the rest out from textBox's height (it counts the leading when smiles were
-    //      found; the box keeps its geometry while it is out of p);
-    //   5. render the copy (makeBitmap): it shows the word boxes and the pictures;
-    //   6. WordSplitter::restore(part, textBox) (the box back in its slot, the part deleted),
-    //      then textBox->setText(remembered).
+    //      found);
+    //   5. render the copy (makeBitmap): it shows the text and the pictures;
+    //   6. WordSplitter::restore(part, textBox) (the part deleted, the box in its slot), then
+    //      textBox->setText(remembered), which also shows every word again.
     QGraphicsItem* insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer);
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

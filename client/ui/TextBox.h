@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QGraphicsTextItem>
+#include <QList>
+#include <QPair>
 
 // A text box with one format (font family, size, colour, alignment), optional word wrap to
 // a fixed width, and an optional background. Its document never loads resources by itself
@@ -34,11 +36,20 @@ public:
         update();
     }
 
+    // Stretches of the text (document position, length) that are laid out but not drawn:
+    // their room stays, something else is drawn there (the smile pictures over their tokens).
+    // New text (setText, setHtml) clears them.
+    void setHiddenRanges(const QList<QPair<int, int>>& ranges);
+    const QList<QPair<int, int>>& hiddenRanges() const { return _hidden; }
+
     // Draws no focus or selection frame: those are a desktop's marks, not this client's.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     void applyAlignment();
+    void paintWithHidden(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                         QWidget* widget);
+    QList<QPair<int, int>> _hidden;
     Qt::Alignment _align = Qt::AlignLeft;
     bool _singleLine = false;
     QColor _background = Qt::transparent;
