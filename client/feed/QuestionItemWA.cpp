@@ -22,10 +22,6 @@ QuestionItemWA::QuestionItemWA(const QJsonObject& record, QGraphicsItem* parent)
         _answerText = AppInfo::word(WORD_POLL);
     else
         _answerText = cutAnswer(Json::toText(record.value(QStringLiteral("answer"))));
-    if (_ava)
-        _avaOrigin = _ava->pos() - _ava->mapRectToParent(_ava->contentRect()).topLeft();
-    if (_drawing)
-        _line = _drawing->part(QStringLiteral("line"));
 }
 
 QString QuestionItemWA::cutAnswer(const QString& answer) {
@@ -41,32 +37,35 @@ QString QuestionItemWA::cutAnswer(const QString& answer) {
     return out.trimmed();
 }
 
-void QuestionItemWA::init() {
-    QuestionRow::init();
-    if (!_drawing)
-        return;
+void QuestionItemWA::makeTexts() {
+    if (_ava)
+        _avaOrigin = _ava->pos() - _ava->mapRectToParent(_ava->contentRect()).topLeft();
+    _line = _drawing->part(QStringLiteral("line"));
     _answerBox = makeTextBox(35, _drawing);
     setShortHtml(_answerBox, _answerText);
     _questionBox = makeTextBox(25, _drawing);
     setShortHtml(_questionBox, title());
-    fillFooterAndAvatar();
-    // Above the texts whatever the order of the drawing's children: the answer box is
-    // taken out and put back for every copy.
+    // Above the texts whatever the order of the drawing's children.
     _smileLayer = new Layer(_drawing);
     _smileLayer->setZValue(1);
-    bothSizeOfContent();
-    showBitmap();
+}
+
+void QuestionItemWA::init() {
+    QuestionRow::init();
     // Drawn before the smile pictures came: draw again once they are here, so the member
-    // does not keep seeing the typed symbols.
-    if (!SmileRegistry::arrived() && !AppInfo::allSmile().isEmpty()) {
-        if (EventDispatcher* stage = AppInfo::stage()) {
-            stage->addEventListener(AppEvent::SMILES_READY, this,
-                                    [this](const AppEvent&) { avatarArrived(); });
-        }
+    // does not keep seeing the typed symbols. (A kept row's list sees to it for all its rows.)
+    if (isKept() || SmileRegistry::arrived() || AppInfo::allSmile().isEmpty())
+        return;
+    if (EventDispatcher* stage = AppInfo::stage()) {
+        stage->addEventListener(AppEvent::SMILES_READY, this, [this](const AppEvent&) {
+            redraw();
+            raiseRotate();
+        });
     }
 }
 
 void QuestionItemWA::changeSize(double width, const QString& orientation) {
+    ensureDrawing();
     if (!_drawing)
         return;
     const double bgW = bgWidth(width);
@@ -122,8 +121,10 @@ void QuestionItemWA::changeSize(double width, const QString& orientation) {
 }
 
 void QuestionItemWA::avatarArrived() {
+    const bool redrawn = !avatarAtOnce();
     QuestionRow::avatarArrived();
-    raiseRotate();
+    if (redrawn)
+        raiseRotate();
 }
 
 void QuestionItemWA::raiseRotate() {

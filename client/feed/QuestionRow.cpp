@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -43,7 +44,7 @@ void setFitted(TextBox* box, const QString& text, double room) {
 } // namespace
 
 QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
-    : FeedRow(parent) {
+    : FeedRow(parent), _drawingName(drawing) {
     unsubscribeRotate();
 
     _id = readId(record.value(QStringLiteral("id")));
@@ -58,8 +59,26 @@ QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGra
     _dt = Json::toText(record.value(QStringLiteral("dt")));
     _views = QString::number(Json::toInt(record.value(QStringLiteral("view"))));
     _answers = QString::number(Json::toInt(record.value(QStringLiteral("cnt_answer"))));
+}
 
-    _drawing = ArtLoader::load(drawing, this);
+QuestionRow::~QuestionRow() = default;
+
+void QuestionRow::init() {
+    FeedRow::init();
+    // A kept row's copies are its list's to make, when and as far as the window needs them.
+    if (isKept())
+        return;
+    bothSizeOfContent();
+    showBitmap();
+}
+
+void QuestionRow::ensureDrawing() {
+    if (_drawing || isDestroyed())
+        return;
+    _avatarAtOnce = false;
+    _drawing = ArtLoader::load(_drawingName, this);
+    // While a copy shows, the drawing stays off the screen with the rest of the children.
+    showBitmap();
     _bg = _drawing->part(QStringLiteral("bg"));
     _ava = _drawing->part(QStringLiteral("ava"));
     _footer = _drawing->part(QStringLiteral("footer"));
@@ -75,24 +94,45 @@ QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGra
         if (TextBox* name = _footer->text(QStringLiteral("txt_name")))
             _nameX = name->x();
     }
+    makeTexts();
+    fillFooterAndAvatar();
 }
 
-QuestionRow::~QuestionRow() = default;
+void QuestionRow::releaseDrawing() {
+    delete _avaLoader.data();
+    delete _drawing.data();
+    _avatarAtOnce = false;
+}
+
+void QuestionRow::releaseContent() {
+    releaseDrawing();
+    FeedRow::releaseContent();
+}
 
 void QuestionRow::rotateBlock() {
     // A desktop window resized: its resize is what a turn is on a phone, but the widths have
-    // changed, so the copies are laid out again. A copy with pixels renders again now; a
-    // released one (a row far from the window) takes only its new size, and renders when
-    // the page brings it near.
+    // changed, so the copies are laid out again; a new row is laid out for the first time.
+    // A row on its own renders a copy with pixels again now; a kept row, or one without
+    // pixels, takes only its new size, and renders when its list brings it near.
+    const bool hadDrawing = !_drawing.isNull();
+    const bool again = std::exchange(_layOutAgain, false);
     for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
-        if (!isCopyStale(o))
+        if (!again && !copySize(o).isEmpty() && !isCopyStale(o))
             continue;
-        if (bitmap(o).isNull())
-            measureContent(o);
-        else
+        if (!isKept() && !bitmap(o).isNull())
             sizeOfContent(o);
+        else
+            measureContent(o);
     }
+    // Made for measuring alone: a row far from the window keeps only its sizes.
+    if (!hadDrawing)
+        releaseDrawing();
     showBitmap();
+}
+
+void QuestionRow::refresh() {
+    releaseContent();
+    _layOutAgain = true;
 }
 
 void QuestionRow::rotate(const AppEvent&) {
@@ -141,9 +181,10 @@ void QuestionRow::fillFooterAndAvatar() {
         _footer->setText(QStringLiteral("txt_views"), _views);
         _footer->setText(QStringLiteral("txt_answers"), _answers);
     }
-    // No address, no picture: fetching the site's front page instead would only fail.
+    // No address, no picture: fetching the site's front page instead would only fail. A
+    // layout for the sizes alone needs no picture either.
     ArtPart* img = _ava ? _ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || _avaAddress.isEmpty())
+    if (!img || _avaAddress.isEmpty() || isMeasuring())
         return;
     // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
     // frame's circle.
@@ -154,11 +195,29 @@ void QuestionRow::fillFooterAndAvatar() {
     _avaLoader = new ImgLoader(this);
     QGraphicsObject* picture = _avaLoader->load(_avaAddress, ImgLoader::ALIGN_CENTER, 100, 100);
     picture->setParentItem(round);
+    // Known already (another row of the author's, or this one before it went far): the
+    // copies are made with it from the start.
+    _avatarAtOnce = !picture->childItems().isEmpty();
     _avaLoader->onLoad(ImgLoader::PartCallback([this](QGraphicsObject*) { avatarArrived(); }));
 }
 
 void QuestionRow::avatarArrived() {
-    bothSizeOfContent();
+    if (!_avatarAtOnce)
+        redraw();
+    emit avatarShown();
+}
+
+void QuestionRow::redraw() {
+    if (isKept()) {
+        // The copy on screen now; the other when the list comes to it.
+        const QString now = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
+        const QString other = now == Const::PORTRAIT ? Const::LANDSCAPE : Const::PORTRAIT;
+        releaseBitmap(other);
+        if (!bitmap(now).isNull())
+            sizeOfContent(now);
+    } else {
+        bothSizeOfContent();
+    }
     showBitmap();
 }
 

@@ -55,8 +55,9 @@ public:
     // repaints it. Does nothing after the element has left the screen.
     void makeBitmap(QGraphicsItem* part, const QString& orientation);
     // Once both copies exist: takes every child off the screen and shows the copy that
-    // matches DeviceInfo::aspectRatio. With a copy missing it leaves everything as it is
-    // (but a shown element whose copies were released follows the orientation).
+    // matches DeviceInfo::aspectRatio. With a copy missing it leaves everything as it is,
+    // unless the copies were released or only measured (bitmapsReleased): then the element
+    // takes its copy's room for the orientation at once, and paints it once it has pixels.
     void showBitmap();
     // Calls changeSize for portrait, then landscape, each with its screen width: the
     // current orientation's is screenWidth, the other's screenHeight + statusBarHeight.
@@ -83,9 +84,27 @@ public:
     // until it is rendered again (bothSizeOfContent, then showBitmap). For long lists:
     // rows far from the viewport give their pixels back and render again on approach.
     void releaseBitmaps();
+    // The same for the copy of one orientation alone.
+    void releaseBitmap(const QString& orientation);
+    // True once a copy's pixels were given back (or only its size was measured) and not all
+    // of them have been rendered again.
     bool bitmapsReleased() const { return _released; }
+    // Gives back everything the element can make again: by default the pixels of its
+    // copies (releaseBitmaps). Rows of long lists also free the drawing they render from,
+    // keeping only their record and the sizes of their copies.
+    virtual void releaseContent();
+
+    // An element kept by a long list (RowKeeper), which takes it off the screen when it is
+    // far from the window and brings it back on approach: leaving the screen does not empty
+    // it (no desctructor), and whoever keeps it deletes it in the end. `init` still runs
+    // once, the first time it comes on screen.
+    void setKept(bool kept) { _kept = kept; }
+    bool isKept() const { return _kept; }
 
     bool hasBitmaps() const { return !_bmpPortrait.isNull() && !_bmpLandscape.isNull(); }
+    // The size of the copy for `orientation` in screen points, made, released or measured;
+    // empty while it was never laid out.
+    QSizeF copySize(const QString& orientation) const;
     // The copy for `orientation`; a null pixmap until it is made.
     const QPixmap& bitmap(const QString& orientation) const;
     // Whether a copy is shown (after showBitmap) and which orientation's.
@@ -110,6 +129,9 @@ protected:
     virtual void desctructor();
     // Rows whose page lays them out stop following ROTATE themselves.
     void unsubscribeRotate();
+    // True while measureContent runs: changeSize lays out for the size alone, and need not
+    // start anything that only the pixels need (fetching a picture).
+    bool isMeasuring() const { return _measureOnly; }
     // Puts the smile pictures over the smile symbols of `textBox`, for a bitmap copy.
     // `textBox` must stand in a parent part p and `smileLayer` be a child of p at its origin.
     //
@@ -147,7 +169,6 @@ protected:
 private:
     void enterScreen();
     const QPixmap& shownBitmap() const;
-    QSizeF copySize(const QString& orientation) const;
 
     bool _inited = false;
     bool _destroyed = false;
@@ -161,6 +182,7 @@ private:
     double _widthLandscape = 0;
     bool _released = false;
     bool _measureOnly = false;
+    bool _kept = false;
     // Holds the children while a copy shows: off the scene, so they cost nothing there.
     std::unique_ptr<QGraphicsRectItem> _offScreen;
     // The stage ROTATE was subscribed on: ids are only unique within one dispatcher.

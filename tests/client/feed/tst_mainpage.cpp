@@ -18,10 +18,12 @@
 #include "core/DeviceInfo.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
+#include "feed/QuestionRow.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
 #include "ui/Fonts.h"
+#include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
 #include "ui/Stage.h"
@@ -465,9 +467,9 @@ private slots:
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
     }
 
-    // Rows far from the window give their pixels back and render again on approach, without
-    // changing their heights.
-    void farRowsGiveBackTheirCopies() {
+    // Only rows near the window are in the content layer, with their copies and drawings;
+    // far rows keep their heights and nothing else, and come back as the window nears.
+    void onlyRowsNearTheWindowAreOnScreen() {
         open({}, page(recs(1, 60)));
         const QList<BasicUIElement*> rows = feed()->entries();
         QList<double> heights;
@@ -478,21 +480,42 @@ private slots:
             const double top = ctrl()->position().y();
             return std::max({0.0, top - (r->y() + r->height()), r->y() - (top + window)});
         };
-        QVERIFY(rows.first()->hasBitmaps());
-        QVERIFY(!rows.last()->hasBitmaps());
-        QVERIFY(gapOf(rows.last()) > MainPage::RELEASE_DISTANCE * window);
+        auto settleCopies = [&] {
+            for (int turn = 0; turn < 4 * rows.size() && !feed()->keeper()->isSettled(); ++turn)
+                Clock::advance(1);
+            QVERIFY(feed()->keeper()->isSettled());
+        };
+        auto check = [&] {
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto* row = static_cast<const QuestionRow*>(rows[i]);
+                const QByteArray at = QByteArray::number(i);
+                QCOMPARE(row->height(), heights[i]);
+                const double gap = gapOf(row);
+                if (gap < RowKeeper::PREFETCH_DISTANCE * window) {
+                    QVERIFY2(row->hasBitmaps(), at);
+                    QVERIFY2(row->scene(), at);
+                }
+                if (gap > RowKeeper::RELEASE_DISTANCE * window) {
+                    QVERIFY2(!row->scene(), at);
+                    QVERIFY2(!row->drawing(), at);
+                    QVERIFY2(row->bitmap(Const::PORTRAIT).isNull(), at);
+                    QVERIFY2(row->bitmap(Const::LANDSCAPE).isNull(), at);
+                }
+            }
+        };
+        settleCopies();
+        check();
+        QVERIFY(!rows.last()->scene());
+        // The content's bounds still span every row.
+        QCOMPARE(ctrl()->contentBounds().bottom(),
+                 feed()->bottomHint()->y() + feed()->bottomHint()->height());
 
         ctrl()->scrollToBottom();
-        for (int turn = 0; turn < 2 * rows.size(); ++turn)
-            Clock::advance(1);
-        for (int i = 0; i < rows.size(); ++i) {
-            QCOMPARE(rows[i]->height(), heights[i]);
-            if (gapOf(rows[i]) <= MainPage::RENDER_DISTANCE * window)
-                QVERIFY2(rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
-            if (gapOf(rows[i]) > MainPage::RELEASE_DISTANCE * window)
-                QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
-        }
-        QVERIFY(rows.last()->hasBitmaps());
+        settleCopies();
+        check();
+        QVERIFY(rows.last()->scene());
+        QVERIFY(!rows.first()->scene());
+        QVERIFY(feed()->keeper()->onScreenCount() < rows.size() / 2);
     }
 
     // In the answer feeds every picture that arrives makes the rows raise ROTATE, and the page
