@@ -26,6 +26,7 @@
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <memory>
@@ -392,6 +393,70 @@ private slots:
         // The answer row's ROTATE follows in the next turn of the event loop.
         QCoreApplication::sendPostedEvents();
         QCOMPARE(rotates, answerRow ? 1 : 0);
+    }
+
+    // A row of a long list: measured without a drawing, it already has the heights its copies
+    // will have; given back and made again, it draws the same pixels, its avatar from the
+    // cache without asking the site again.
+    void releasedAndMadeAgainDrawsTheSame_data() {
+        QTest::addColumn<bool>("answerRow");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("QuestionItem") << false << "";
+        QTest::newRow("QuestionItemWA") << true << "Here, on the left";
+        QTest::newRow("QuestionItemWA with smiles") << true << "Fine :) thanks, and ;) you";
+    }
+    void releasedAndMadeAgainDrawsTheSame() {
+        QFETCH(bool, answerRow);
+        QFETCH(QString, answer);
+        FakeService site;
+        QVERIFY(site.listen());
+        site.setScript([](const FakeService::Request&) {
+            return FakeService::Reaction{FakeService::Action::Respond, png(Qt::red), "image/png"};
+        });
+        AppInfo::SITE_URL = site.baseUrl();
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}},
+                                        QJsonObject{{"symbol", ";)"}, {"path", "t.png"}}});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile), QPixmap::fromImage(smile)});
+        QJsonObject r = question(words(20));
+        r["ava"] = "img/ava.png";
+        r["answer"] = answer;
+        std::unique_ptr<FeedRow> row(answerRow ? static_cast<FeedRow*>(new QuestionItemWA(r))
+                                               : new QuestionItem(r));
+        auto* q = static_cast<QuestionRow*>(row.get());
+        row->setKept(true);
+        row->rotateBlock();
+        QVERIFY(!q->drawing());
+        QVERIFY(!row->bitmapsReleased() || row->bitmap(Const::PORTRAIT).isNull());
+        const QSizeF measured[] = {row->copySize(Const::PORTRAIT), row->copySize(Const::LANDSCAPE)};
+        QVERIFY(!measured[0].isEmpty() && !measured[1].isEmpty());
+        QCOMPARE(row->height(), measured[0].height());
+
+        QSignalSpy shown(q, &QuestionRow::avatarShown);
+        row->bothSizeOfContent();
+        QVERIFY(shown.wait());
+        // A kept row draws its avatar into the copy on screen and leaves the other to its list.
+        QVERIFY(row->bitmap(Const::LANDSCAPE).isNull());
+        row->sizeOfContent(Const::LANDSCAPE);
+        const QPointF centre = answerRow ? QPointF(60, 60) : QPointF(65, 65);
+        QCOMPARE(copyPixel(row.get(), Const::PORTRAIT, centre), QRgb(0xFF0000));
+        const QImage before[] = {row->bitmap(Const::PORTRAIT).toImage(),
+                                 row->bitmap(Const::LANDSCAPE).toImage()};
+        QCOMPARE(before[0].deviceIndependentSize(), measured[0]);
+        QCOMPARE(before[1].deviceIndependentSize(), measured[1]);
+
+        row->releaseContent();
+        QVERIFY(!q->drawing());
+        QVERIFY(row->bitmap(Const::PORTRAIT).isNull() && row->bitmap(Const::LANDSCAPE).isNull());
+        QCOMPARE(row->height(), measured[0].height());
+        row->bothSizeOfContent();
+        QCOMPARE(row->bitmap(Const::PORTRAIT).toImage(), before[0]);
+        QCOMPARE(row->bitmap(Const::LANDSCAPE).toImage(), before[1]);
+        QCOMPARE(site.requests().size(), 1);
+        // Its arrival report changes nothing: the copies had the avatar from the start.
+        QVERIFY(shown.wait());
+        QCOMPARE(row->bitmap(Const::PORTRAIT).toImage(), before[0]);
     }
 
     // Smiles are put over the answer for each copy, then the answer is put back as it was.
