@@ -24,6 +24,10 @@
 // The last line, "summary: ...", is for scripts (bench/browser/run.sh).
 //
 // Usage: bench_feed [openings=30] [speed=4000 screen points/s] [fps=120] [counts=500,1000,5000]
+//        bench_feed --html DIR [rows=5000] [speed=4000] [fps=120]
+// The second form writes the same rows as one static web page (DIR/index.html, with the
+// avatars in DIR/ava/) whose script scrolls it through the rows and back at the same speed, a
+// step a frame, and reports the time between its animation frames: for a browser beside us.
 #include "BenchStats.h"
 #include "FakeService.h"
 #include "SignedInClient.h"
@@ -42,6 +46,7 @@
 #include "ui/Stage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -107,6 +112,62 @@ double statusMegabytes(const char* field) {
             return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+QString htmlEscaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// The rows as the feed shows them, laid out by the browser: the same avatar column, title type,
+// footer and margins, on the same ground.
+bool writePage(const QString& dir, int rows, double speed, double fps) {
+    if (!QDir().mkpath(dir + QStringLiteral("/ava")))
+        return false;
+    for (int i = 0; i < 20; ++i) {
+        QFile f(QStringLiteral("%1/ava/%2.png").arg(dir).arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(avatarPng(i)) < 0)
+            return false;
+    }
+    QString html = QStringLiteral(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>rows</title><style>"
+        "body{margin:0;background:#EEEEEE;font-family:'Open Sans',sans-serif;width:720px}"
+        ".row{position:relative;margin:10px 30px 0;background:#fff;width:660px;min-height:159px}"
+        ".ava{position:absolute;left:15px;top:15px;width:100px;height:100px;border-radius:50%;"
+        "overflow:hidden;background:#EEF2F5}.ava img{width:100px;height:100px;display:block}"
+        ".title{margin-left:130px;padding:10px 10px 0 0;font-size:35px;line-height:48px;"
+        "color:#333}.title a{color:#333}"
+        ".foot{display:flex;gap:20px;padding:10px;font-size:25px;color:#7A858E;white-space:"
+        "nowrap}.foot .name{flex:1;overflow:hidden;text-overflow:ellipsis}"
+        "</style></head><body>\n");
+    for (int n = 1; n <= rows; ++n) {
+        const QJsonObject r = record(n);
+        html +=
+            QStringLiteral("<div class=\"row\"><div class=\"ava\"><img src=\"%1\"></div>"
+                           "<div class=\"title\">%2</div><div class=\"foot\"><span>&#9737; "
+                           "%3</span><span>&#9993; %4</span><span class=\"name\">%5</span>"
+                           "<span>%6</span></div></div>\n")
+                .arg(r["ava"].toString(), r["title"].toString(), QString::number(r["view"].toInt()),
+                     QString::number(r["cnt_answer"].toInt()),
+                     htmlEscaped(r["name"].toString() + QLatin1Char(' ') + r["surname"].toString()),
+                     htmlEscaped(r["dt"].toString()));
+    }
+    // Down through the rows and back, a step a frame as the client's bench moves, timing the
+    // gaps between frames; the result goes to whoever served the page.
+    html += QStringLiteral(
+                "<script>\nconst step = %1;\nconst gaps = [];\nlet last = 0, down = true;\n"
+                "function frame() {\n  const now = performance.now();\n"
+                "  if (last) gaps.push(now - last);\n  last = now;\n"
+                "  const end = document.documentElement.scrollHeight - innerHeight;\n"
+                "  let y = scrollY + (down ? step : -step);\n"
+                "  if (down && y >= end) { y = end; down = false; }\n"
+                "  else if (!down && y <= 0) {\n"
+                "    fetch('/result', {method: 'POST', body: JSON.stringify({gaps})});\n"
+                "    return;\n  }\n  scrollTo(0, y);\n  requestAnimationFrame(frame);\n}\n"
+                "addEventListener('load', () => setTimeout(() => requestAnimationFrame(frame), "
+                "1000));\n</script></body></html>\n")
+                .arg(speed / fps, 0, 'f', 4);
+    QFile f(dir + QStringLiteral("/index.html"));
+    return f.open(QIODevice::WriteOnly) && f.write(html.toUtf8()) > 0;
 }
 
 class PaintCounter : public QObject {
@@ -239,6 +300,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Figures as they come, also into a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 2 && qstrcmp(argv[1], "--html") == 0) {
+        const int rows = argc > 3 ? std::max(1, atoi(argv[3])) : 5000;
+        const double speed = argc > 4 ? std::max(1.0, atof(argv[4])) : 4000;
+        const double fps = argc > 5 ? std::max(1.0, atof(argv[5])) : 120;
+        if (!writePage(QString::fromLocal8Bit(argv[2]), rows, speed, fps)) {
+            std::fprintf(stderr, "cannot write the page into %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const int openings = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     const double speed = argc > 2 ? std::max(1.0, atof(argv[2])) : 4000;
     const double fps = argc > 3 ? std::max(1.0, atof(argv[3])) : 120;

@@ -11,8 +11,10 @@
 #include "ui/ItemRenderer.h"
 #include "ui/TextBox.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
+#include <QHash>
 #include <QPen>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,35 +74,101 @@ void QuestionRow::init() {
     showBitmap();
 }
 
+namespace {
+
+// A drawing of each kind of row, for measuring the rows that have none of their own (a reply
+// of rows far from the window, a resized window): making the art again for every one of them
+// costs more than laying it out. Each row puts its own texts in and takes them out again;
+// everything else the layout sets afresh each time.
+struct Scratch {
+    QPointer<ArtPart> drawing;
+    QList<QGraphicsItem*> art; // the drawing's own children
+    double answersIconX = 0;
+    double answersX = 0;
+    double nameX = 0;
+};
+
+Scratch& scratchFor(const QString& name) {
+    static QHash<QString, Scratch> scratches;
+    Scratch& s = scratches[name];
+    if (!s.drawing) {
+        s.drawing = ArtLoader::load(name);
+        // Goes with the application, before the statics.
+        s.drawing->setParent(qApp);
+        s.art = s.drawing->childItems();
+        // Where the drawing puts the fields that the layout moves.
+        if (ArtPart* footer = s.drawing->part(QStringLiteral("footer"))) {
+            if (ArtPart* icon = footer->part(QStringLiteral("icon_answers")))
+                s.answersIconX = icon->x();
+            if (TextBox* answers = footer->text(QStringLiteral("txt_answers")))
+                s.answersX = answers->x();
+            if (TextBox* name = footer->text(QStringLiteral("txt_name")))
+                s.nameX = name->x();
+        }
+    }
+    return s;
+}
+
+} // namespace
+
 void QuestionRow::ensureDrawing() {
     if (_drawing || isDestroyed())
         return;
     _avatarAtOnce = false;
-    _drawing = ArtLoader::load(_drawingName, this);
+    ArtPart* drawing = ArtLoader::load(_drawingName, this);
     // While a copy shows, the drawing stays off the screen with the rest of the children.
     showBitmap();
+    takeParts(drawing);
+    // The places the drawing gives the fields are where they start; longer texts before them
+    // push them to the right.
+    if (_answersIcon)
+        _answersIconX = _answersIcon->x();
+    if (TextBox* answers = _footer ? _footer->text(QStringLiteral("txt_answers")) : nullptr)
+        _answersX = answers->x();
+    if (TextBox* name = _footer ? _footer->text(QStringLiteral("txt_name")) : nullptr)
+        _nameX = name->x();
+    makeTexts();
+    fillFooterAndAvatar(!isMeasuring());
+}
+
+void QuestionRow::takeParts(ArtPart* drawing) {
+    _drawing = drawing;
     _bg = _drawing->part(QStringLiteral("bg"));
     _ava = _drawing->part(QStringLiteral("ava"));
     _footer = _drawing->part(QStringLiteral("footer"));
     if (_footer) {
-        // The places the drawing gives the fields are where they start; longer texts before
-        // them push them to the right.
         _answersIcon = _footer->part(QStringLiteral("icon_answers"));
         _viewsIcon = _footer->part(QStringLiteral("icon_views"));
-        if (_answersIcon)
-            _answersIconX = _answersIcon->x();
-        if (TextBox* answers = _footer->text(QStringLiteral("txt_answers")))
-            _answersX = answers->x();
-        if (TextBox* name = _footer->text(QStringLiteral("txt_name")))
-            _nameX = name->x();
     }
+}
+
+void QuestionRow::borrowDrawing() {
+    Scratch& s = scratchFor(_drawingName);
+    takeParts(s.drawing);
+    _answersIconX = s.answersIconX;
+    _answersX = s.answersX;
+    _nameX = s.nameX;
+    _borrowed = true;
     makeTexts();
-    fillFooterAndAvatar();
+    // Only measured in it: no picture.
+    fillFooterAndAvatar(false);
 }
 
 void QuestionRow::releaseDrawing() {
     delete _avaLoader.data();
-    delete _drawing.data();
+    if (_borrowed) {
+        // Only what this row put into it goes.
+        Scratch& s = scratchFor(_drawingName);
+        const auto children = s.drawing->childItems();
+        for (QGraphicsItem* child : children) {
+            if (!s.art.contains(child))
+                delete child;
+        }
+        _drawing = nullptr;
+        _borrowed = false;
+    } else {
+        delete _drawing.data();
+    }
     _avatarAtOnce = false;
 }
 
@@ -116,16 +184,23 @@ void QuestionRow::rotateBlock() {
     // pixels, takes only its new size, and renders when its list brings it near.
     const bool hadDrawing = !_drawing.isNull();
     const bool again = std::exchange(_layOutAgain, false);
+    bool borrowed = false;
     for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
         if (!again && !copySize(o).isEmpty() && !isCopyStale(o))
             continue;
-        if (!isKept() && !bitmap(o).isNull())
+        if (!isKept() && !bitmap(o).isNull()) {
             sizeOfContent(o);
-        else
-            measureContent(o);
+            continue;
+        }
+        // A kept row without a drawing is measured in the shared one.
+        if (!_drawing && isKept() && !isDestroyed()) {
+            borrowDrawing();
+            borrowed = true;
+        }
+        measureContent(o);
     }
-    // Made for measuring alone: a row far from the window keeps only its sizes.
-    if (!hadDrawing)
+    // Made or borrowed for measuring alone: a row far from the window keeps only its sizes.
+    if (borrowed || !hadDrawing)
         releaseDrawing();
     showBitmap();
 }
@@ -174,7 +249,7 @@ void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
     cursor.insertText(QStringLiteral("…"));
 }
 
-void QuestionRow::fillFooterAndAvatar() {
+void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     if (_footer) {
         _footer->setText(QStringLiteral("txt_dt"), _dt);
         _footer->setText(QStringLiteral("txt_name"), _name);
@@ -184,7 +259,7 @@ void QuestionRow::fillFooterAndAvatar() {
     // No address, no picture: fetching the site's front page instead would only fail. A
     // layout for the sizes alone needs no picture either.
     ArtPart* img = _ava ? _ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || _avaAddress.isEmpty() || isMeasuring())
+    if (!img || _avaAddress.isEmpty() || !withAvatar)
         return;
     // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
     // frame's circle.

@@ -112,15 +112,19 @@ protected:
     QPointer<ArtPart> _footer;
 
 private:
+    void takeParts(ArtPart* drawing);
+    // Measures in the shared drawing of the row's kind (see rotateBlock).
+    void borrowDrawing();
     void releaseDrawing();
-    // Fills the footer texts and starts fetching the avatar.
-    void fillFooterAndAvatar();
+    // Fills the footer texts and, `withAvatar`, starts fetching the avatar.
+    void fillFooterAndAvatar(bool withAvatar);
     // The footer's line for a row bgW wide: the date right-aligned, the counts with their
     // icons and the name from the left, by their measured widths, none over another.
     void layoutFooterLine(double bgW);
 
     QString _drawingName;
     bool _layOutAgain = false;
+    bool _borrowed = false;
     // The avatar was in the drawing from its making (it was known already): the copies
     // made from it show it, its arrival changes nothing.
     bool _avatarAtOnce = false;

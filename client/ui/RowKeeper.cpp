@@ -51,7 +51,6 @@ void RowKeeper::setRows(const QList<BasicUIElement*>& rows) {
         _tops[size_t(i)] = row->y();
         _bottoms[size_t(i)] = row->y() + row->height();
     }
-    apply();
 }
 
 void RowKeeper::deleteRows() {

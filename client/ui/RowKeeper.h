@@ -32,7 +32,8 @@ class Timer;
 // near the window, and the policy looks only at those.
 //
 // Rows are the caller's to make and lay out: adopt() each, place them (y and height, stacked
-// from the top), then setRows() with all of them in order; setWindow() on every move. A row
+// from the top), then setRows() with all of them in order and setWindow(); setWindow() again on
+// every move. A row
 // off screen is a child of the keeper's own layer, off every scene, which holds it; a row on
 // screen is a child of the content layer. deleteRows() deletes them all; the keeper deletes
 // those it holds when it goes. Rows are marked kept (BasicUIElement::setKept): leaving the
@@ -49,7 +50,8 @@ public:
     // Takes a new row into keeping, off screen.
     void adopt(BasicUIElement* row);
     // The adopted rows in screen order, placed: their tops and heights count from here until
-    // the next call. The window is applied again.
+    // the next call. Nothing is made or moved until the next setWindow, which should follow:
+    // the rows' places have changed, and with them what the window shows.
     void setRows(const QList<BasicUIElement*>& rows);
     // Deletes every row, on screen and off, and lets go of the content layer: for a page
     // that is emptied.

@@ -459,6 +459,52 @@ private slots:
         QCOMPARE(row->bitmap(Const::PORTRAIT).toImage(), before[0]);
     }
 
+    // Rows far from the window are measured one after the other in one shared drawing of
+    // their kind: whatever the row before left in it, each gets the sizes its own copies have.
+    void measuredAsRendered() {
+        FakeService site;
+        QVERIFY(site.listen());
+        site.setScript([](const FakeService::Request&) {
+            return FakeService::Reaction{FakeService::Action::Respond, png(Qt::red), "image/png"};
+        });
+        AppInfo::SITE_URL = site.baseUrl();
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile)});
+        QList<QJsonObject> records;
+        QJsonObject wide = question(words(60));
+        wide["view"] = QString("9223372036854775807");
+        wide["cnt_answer"] = QString("9223372036854775807");
+        wide["name"] = QString(80, QChar(u'Ж'));
+        wide["answer"] = words(40);
+        records << wide << question("Short?");
+        QJsonObject smiles = question("Q");
+        smiles["answer"] = "Fine :) thanks :) twice";
+        records << smiles << question(words(12));
+        std::vector<std::unique_ptr<FeedRow>> rows;
+        for (bool answerRow : {false, true}) {
+            for (QJsonObject r : records) {
+                r["ava"] = "img/ava.png";
+                rows.emplace_back(answerRow ? static_cast<FeedRow*>(new QuestionItemWA(r))
+                                            : new QuestionItem(r));
+                rows.back()->setKept(true);
+                rows.back()->rotateBlock();
+                QVERIFY(!static_cast<QuestionRow*>(rows.back().get())->drawing());
+            }
+        }
+        // Measuring needs no picture.
+        QCoreApplication::processEvents();
+        QVERIFY(site.requests().isEmpty());
+        for (const auto& row : rows) {
+            const QSizeF measured[] = {row->copySize(Const::PORTRAIT),
+                                       row->copySize(Const::LANDSCAPE)};
+            row->bothSizeOfContent();
+            QCOMPARE(row->bitmap(Const::PORTRAIT).deviceIndependentSize(), measured[0]);
+            QCOMPARE(row->bitmap(Const::LANDSCAPE).deviceIndependentSize(), measured[1]);
+        }
+    }
+
     // Smiles are put over the answer for each copy, then the answer is put back as it was.
     void smilesRestored() {
         QImage smile(40, 40, QImage::Format_ARGB32);

@@ -28,6 +28,7 @@
 #include "ui/ScrollController.h"
 #include "ui/ScrollThumb.h"
 #include "ui/SimpleText.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 
 #include <QGraphicsScene>
@@ -785,6 +786,48 @@ private slots:
         for (const FakeService::Request& r : _fake->requests())
             asked += r.path.endsWith("/ava/a.png");
         QCOMPARE(asked, shared ? 1 : 2);
+    }
+
+    // Smile pictures that arrive after an answer feed was laid out: every answer row is laid
+    // out again with them, those off the screen too, and the list is placed anew.
+    void smilesArrivingLaterReachEveryRow() {
+        QJsonArray records = recs(1, 60);
+        for (int i = 0; i < records.size(); ++i) {
+            QJsonObject r = records[i].toObject();
+            r.insert("answer", QStringLiteral("Fine :) thanks, and you? Fine too."));
+            records[i] = r;
+        }
+        open({{"type", MainPage::MY_A}}, page(records));
+        settleRows();
+        QVERIFY(!SmileRegistry::arrived());
+        const QList<BasicUIElement*> rows = feed()->entries();
+        const double firstBefore = rows.first()->height();
+        const double lastBefore = rows.last()->height();
+        QVERIFY(!rows.last()->scene());
+
+        QList<QPixmap> pictures;
+        for (int i = 0; i < AppInfo::allSmile().size(); ++i) {
+            QPixmap p(40, 40);
+            p.fill(Qt::green);
+            pictures << p;
+        }
+        SmileRegistry::setPictures(pictures);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
+        QCoreApplication::sendPostedEvents();
+        settleRows();
+        // The leading of a text with smiles: every row is taller, each stacked on the one
+        // before it.
+        QVERIFY(rows.first()->height() > firstBefore);
+        QCOMPARE(rows.last()->height() - lastBefore, rows.first()->height() - firstBefore);
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height() + AppInfo::SAFE_ZONE);
+        const QImage copy = rows.first()->bitmap(DeviceInfo::aspectRatio).toImage();
+        int green = 0;
+        for (int y = 0; y < copy.height(); ++y)
+            for (int x = 0; x < copy.width(); ++x)
+                green += (copy.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+        QVERIFY(green > 50);
+        QCOMPARE(blankRows(), 0);
     }
 
     // In the answer feeds every picture that arrives makes the rows raise ROTATE, and the page
