@@ -3,6 +3,9 @@
 #include "WebViewEnvironment.h"
 #include "WebViewPage.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -23,19 +26,62 @@ WebViewEngine::WebViewEngine(QWidget* host) : _host(host) {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     _view->setPage(_page);
+    // The widget that takes the page's keys is made by the view as it needs one.
+    watch(_view);
     connect(_page, &QWebEnginePage::loadFinished, this,
             [this](bool) { emit pageLoaded(_page->url(), _page->title()); });
 }
 
 WebViewEngine::~WebViewEngine() {
     // The page goes before its profile, as WebEngine requires.
-    const bool hadFocus = _view && _view->isVisible() && _view->hasFocus();
     delete _view;
     _page = nullptr;
     delete _profile;
     _profile = nullptr;
-    if (hadFocus && _host)
+    giveKeyboardBack();
+}
+
+void WebViewEngine::giveKeyboardBack() {
+    if (!_host)
+        return;
+    // The page's widget may have taken the window's activation with it: the member types
+    // into the client's own fields next.
+    if (_host->isVisible()) {
+        _host->activateWindow();
         _host->setFocus();
+    }
+}
+
+void WebViewEngine::watch(QObject* widget) {
+    widget->installEventFilter(this);
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            watch(child);
+    }
+}
+
+bool WebViewEngine::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child && child->isWidgetType())
+            watch(child);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool back = key->key() == Qt::Key_Back || key->key() == Qt::Key_Escape ||
+                      (key->key() == Qt::Key_Left && (key->modifiers() & Qt::AltModifier));
+    if (!back || !_host)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                       key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(_host, &copy);
+    }
+    // The page never sees it.
+    event->accept();
+    return true;
 }
 
 void WebViewEngine::open(const QUrl& url) {
@@ -70,8 +116,8 @@ void WebViewEngine::setShown(bool shown) {
     if (shown) {
         _view->raise();
         _view->setFocus();
-    } else if (_host) {
-        _host->setFocus();
+    } else {
+        giveKeyboardBack();
     }
 }
 

@@ -34,7 +34,13 @@ public:
     QWebEngineView* widget() const { return _view; }
     WebViewPage* page() const { return _page; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watch(QObject* widget);
+    void giveKeyboardBack();
+
     QPointer<QWidget> _host;
     QWebEngineProfile* _profile = nullptr;
     QPointer<QWebEngineView> _view;
