@@ -160,7 +160,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(web()->widget()->focusProxy(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(js("!!document.querySelector('input[value=new]')").toBool(),
                                  10000);
-        shot("authsoc-webview-portrait");
+        shotBothWays("authsoc-webview");
 
         // The site's demo page of the service: a new member, named, signs in.
         click("input[value=new]");

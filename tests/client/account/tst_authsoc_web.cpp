@@ -22,6 +22,8 @@
 #include "ui/Fonts.h"
 
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QtTest>
 #include <memory>
 
@@ -134,6 +136,11 @@ private slots:
     void yandexOnBothPages() {
         openService("ya");
         QVERIFY(url().startsWith(_site.baseUrl() + "login/ya/"));
+        // Nothing of the sign-in stays on the device, and its pages read no local files.
+        QVERIFY(web()->page()->profile()->isOffTheRecord());
+        const QWebEngineSettings* settings = web()->page()->settings();
+        QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+        QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
         QCOMPARE(web()->viewport(), QRect(0, 0, 360, 640));
         QCOMPARE(web()->widget()->geometry(), QRect(0, 0, 360, 640));
         QSignalSpy loaded(web(), &WebView::pageLoaded);

@@ -111,6 +111,10 @@ private slots:
                  QStringLiteral("Русский\nУкраїнська\nEnglish\nEspañol\nDeutsch"));
         QVERIFY(!page()->isListOpen());
         QVERIFY(!page()->progress()->isVisible());
+        // The member's picture is asked for, into the avatar's frame.
+        QTRY_VERIFY(std::any_of(
+            _client.service()->requests().cbegin(), _client.service()->requests().cend(),
+            [](const FakeService::Request& r) { return r.path == "/img/ava/1.png"; }));
     }
 
     void layout_data() {
