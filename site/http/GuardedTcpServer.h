@@ -12,6 +12,10 @@
 // connection is counted per client address here, and one past the cap is answered 503 and
 // closed at once, before the HTTP server sees it. The others get a ConnectionGuard, which
 // holds them to the limits, before they are handed on.
+//
+// All connections together are held to HttpLimits::maxConnections (by default what the
+// descriptor limit leaves): at the limit the server stops accepting, so that newcomers wait in
+// the kernel's listen queue, and starts again when one closes.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -25,7 +29,13 @@ private:
     void connectionClosed(const QHostAddress& peer);
     // An IPv4 client seen through an IPv6 socket is the same client as over IPv4.
     static QHostAddress keyOf(const QHostAddress& address);
+    static int descriptorBudget();
+    static void refuse(QTcpSocket* socket);
 
     HttpLimits _limits;
     QHash<QHostAddress, int> _open;
+    int _maxOpen;
+    int _total = 0;
+    bool _paused = false;
+    bool _limitReported = false;
 };
