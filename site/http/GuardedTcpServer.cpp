@@ -4,13 +4,23 @@
 #include "SiteLog.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <climits>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Memory is handed back once this many connections fewer are open than at the peak, and
+// none has closed for TRIM_DELAY_MS: the allocator keeps what a burst of connections freed
+// for itself otherwise, and the site's memory stays at the burst's height.
+constexpr int TRIM_AFTER_CONNECTIONS = 256;
+constexpr int TRIM_DELAY_MS = 1000;
 
 // However small the descriptor limit, the site holds a few connections.
 constexpr int MIN_CONNECTIONS = 16;
@@ -19,8 +29,12 @@ constexpr int MIN_CONNECTIONS = 16;
 
 GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, QObject* parent)
     : QTcpServer(parent), _limits(limits),
-      _maxOpen(limits.maxConnections > 0 ? limits.maxConnections : descriptorBudget()) {
+      _maxOpen(limits.maxConnections > 0 ? limits.maxConnections : descriptorBudget()),
+      _trimTimer(new QTimer(this)) {
     setListenBacklogSize(HttpLimits::LISTEN_BACKLOG);
+    _trimTimer->setSingleShot(true);
+    _trimTimer->setInterval(TRIM_DELAY_MS);
+    connect(_trimTimer, &QTimer::timeout, this, &GuardedTcpServer::trimMemory);
 }
 
 int GuardedTcpServer::descriptorBudget() {
@@ -69,7 +83,7 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         return;
     }
     _open.insert(peer, open + 1);
-    ++_total;
+    _peak = qMax(_peak, ++_total);
     auto* guard = new ConnectionGuard(socket, peer, _limits, this);
     // The HTTP server takes the socket over while this runs, connecting its own slots, so
     // the guard's second look comes after the server has read.
@@ -103,4 +117,15 @@ void GuardedTcpServer::connectionClosed(const QHostAddress& peer) {
     }
     if (_total <= _maxOpen / 2)
         _limitReported = false;
+    if (_peak - _total >= TRIM_AFTER_CONNECTIONS)
+        _trimTimer->start();
+}
+
+void GuardedTcpServer::trimMemory() {
+    if (_peak - _total < TRIM_AFTER_CONNECTIONS)
+        return;
+    _peak = _total;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+class QTimer;
+
 // The site's listening socket, in front of the HTTP server (QHttpServer binds to it and takes
 // it over). Qt's HTTP server keeps a connection as long as the client likes, parses leniently
 // and holds whole bodies in memory, and offers no hook to limit any of it; so every accepted
@@ -15,7 +17,8 @@
 //
 // All connections together are held to HttpLimits::maxConnections (by default what the
 // descriptor limit leaves): at the limit the server stops accepting, so that newcomers wait in
-// the kernel's listen queue, and starts again when one closes.
+// the kernel's listen queue, and starts again when one closes. After a burst of connections
+// has gone, the memory they took is handed back to the system.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -31,11 +34,15 @@ private:
     static QHostAddress keyOf(const QHostAddress& address);
     static int descriptorBudget();
     static void refuse(QTcpSocket* socket);
+    void trimMemory();
 
     HttpLimits _limits;
     QHash<QHostAddress, int> _open;
     int _maxOpen;
     int _total = 0;
+    // Most connections held at once since memory was last handed back.
+    int _peak = 0;
     bool _paused = false;
     bool _limitReported = false;
+    QTimer* _trimTimer;
 };
