@@ -455,7 +455,8 @@ int loadFigures(const LoadOptions& options) {
                 (unsigned long long)errors.timedOut, (unsigned long long)errors.badStatus,
                 statusText.constData(), (unsigned long long)errors.wrongReply,
                 (unsigned long long)connections, (unsigned long long)closedAfterAnswer);
-    std::printf("  half-open: standing %.0f on average, at least %d (after the first second); "
+    std::printf("  half-open: standing %.0f on average, lowest sample %d (those held time out "
+                "together and reopen after the pause); "
                 "%llu opened; closed unanswered %llu, after %.2f s median (%.2f to %.2f s; head "
                 "timeout %.1f s); refused 503 %llu; reset at once %llu; reset later %llu; "
                 "other answers %llu; connect failed %llu\n",
