@@ -403,8 +403,11 @@ int loadFigures(const LoadOptions& options) {
     std::map<int, std::uint64_t> statuses;
     std::uint64_t connections = 0, closedAfterAnswer = 0;
     std::vector<double> ms;
+    std::vector<double> perClient;
     for (auto& pool : pools) {
         const ServiceClients::Results& r = pool->results();
+        for (const std::uint64_t answers : r.answersPerClient)
+            perClient.push_back(double(answers));
         errors.add(r.errors);
         for (const auto& [status, count] : r.statuses)
             statuses[status] += count;
@@ -448,13 +451,15 @@ int loadFigures(const LoadOptions& options) {
         statusText += ' ' + QByteArray::number(status) + " x" + QByteArray::number(count);
     std::printf("  errors: %llu (connect failed %llu, reset %llu, closed before the answer %llu, "
                 "no answer in %llu s %llu, status other than 200 %llu%s, wrong reply %llu); "
-                "connections made %llu, closed by the site after an answer %llu\n",
+                "connections made %llu, closed by the site after an answer %llu; answers per "
+                "client: fewest %.0f, median %.0f, most %.0f\n",
                 (unsigned long long)errors.total(), (unsigned long long)errors.connectFailed,
                 (unsigned long long)errors.reset, (unsigned long long)errors.closed,
                 (unsigned long long)(ServiceClients::ANSWER_TIMEOUT_US / 1000000),
                 (unsigned long long)errors.timedOut, (unsigned long long)errors.badStatus,
                 statusText.constData(), (unsigned long long)errors.wrongReply,
-                (unsigned long long)connections, (unsigned long long)closedAfterAnswer);
+                (unsigned long long)connections, (unsigned long long)closedAfterAnswer,
+                percentile(perClient, 0.0), percentile(perClient, 0.5), percentile(perClient, 1.0));
     std::printf("  half-open: standing %.0f on average, lowest sample %d (those held time out "
                 "together and reopen after the pause); "
                 "%llu opened; closed unanswered %llu, after %.2f s median (%.2f to %.2f s; head "

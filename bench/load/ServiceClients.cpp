@@ -121,6 +121,7 @@ void ServiceClients::stop() {
         if (c.fd >= 0)
             ::close(c.fd);
         c.fd = -1;
+        _results.answersPerClient.push_back(c.answers);
     }
     ::close(_epoll);
     _epoll = -1;
@@ -241,6 +242,7 @@ void ServiceClients::readAnswer(Client& c, std::uint64_t now) {
     _results.latencyUs.push_back(std::uint32_t(
         std::min<std::uint64_t>(now - c.requestStart, std::numeric_limits<std::uint32_t>::max())));
     _answered.fetch_add(1, std::memory_order_relaxed);
+    ++c.answers;
     std::uint64_t Errors::*error = nullptr;
     if (r.status != 200) {
         error = &Errors::badStatus;

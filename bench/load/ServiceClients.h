@@ -37,6 +37,7 @@ public:
         std::map<int, std::uint64_t> statuses; // the statuses behind badStatus
         std::uint64_t connections = 0;         // connections made, the first ones included
         std::uint64_t closedAfterAnswer = 0;   // answers that closed their kept connection
+        std::vector<std::uint64_t> answersPerClient;
     };
 
     static constexpr std::uint64_t ANSWER_TIMEOUT_US = 10'000'000;
@@ -67,6 +68,7 @@ private:
         std::uint64_t retryAt = 0;      // Waiting: when to connect again
         std::size_t sent = 0;
         std::size_t next = 0; // index of the request to send
+        std::uint64_t answers = 0;
         std::string received;
     };
 
