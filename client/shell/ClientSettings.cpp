@@ -3,6 +3,7 @@
 #include "account/LoginPrefixes.h"
 #include "core/AppInfo.h"
 #include "platform/DeviceId.h"
+#include "platform/StorageRoots.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     deviceId = stored.value(QStringLiteral("device_id")).toString();
     shortAddress = stored.value(QStringLiteral("short_address")).toString();
     shortAddressUrl = stored.value(QStringLiteral("short_address_url")).toString();
+    pictureFolders = stored.value(QStringLiteral("picture_folders")).toStringList();
     if (!LoginPrefixes::parse(stored.value(QStringLiteral("login_prefixes")).toStringList(),
                               &loginPrefixes, error)) {
         error->prepend(QStringLiteral("the stored setting login_prefixes: "));
@@ -55,6 +57,11 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption shortAddr(
         QStringLiteral("short-address"),
         QStringLiteral("The site's address as the start screen shows it."), QStringLiteral("TEXT"));
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("A folder the image chooser scans instead of the device's own picture "
+                       "folders (may be given more than once)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption shot(
         QStringLiteral("screenshot"),
         QStringLiteral("Write a PNG of the window after the delay, then quit."),
@@ -74,7 +81,8 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
                        "of fb, vk, go, tw, ya); repeat it for more. The services named get only "
                        "the prefixes given."),
         QStringLiteral("CODE=PREFIX"));
-    p.addOptions({site, dbg, sz, dev, shortAddr, shot, shotDelay, exitFirst, exitFeed, prefix});
+    p.addOptions(
+        {site, dbg, sz, dev, shortAddr, pictures, shot, shotDelay, exitFirst, exitFeed, prefix});
     if (!p.parse(args)) {
         *error = p.errorText();
         return false;
@@ -114,6 +122,8 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
         deviceId = p.value(dev);
     if (p.isSet(shortAddr))
         shortAddress = p.value(shortAddr);
+    if (p.isSet(pictures))
+        pictureFolders = p.values(pictures);
     if (shortAddress.isEmpty()) {
         // By default the short address is the site's host (and port), shown without scheme.
         shortAddress =
@@ -143,6 +153,7 @@ void ClientSettings::apply() const {
     AppInfo::SHORT_ADDRESS = shortAddress;
     AppInfo::SHORT_ADDRESS_URL = shortAddressUrl;
     DeviceId::setOverride(deviceId);
+    StorageRoots::setOverride(pictureFolders);
     for (auto it = loginPrefixes.constBegin(); it != loginPrefixes.constEnd(); ++it)
         LoginPrefixes::set(it.key(), it.value());
 }
