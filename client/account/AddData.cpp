@@ -81,11 +81,16 @@ PageType AddData::pageType() {
 
 Selector* AddData::makeSelector(const QString& path) {
     // The drawing marks the selector's place and size; the control is drawn by its own.
-    return new Selector(_art->part(path));
+    ArtPart* place = _art->part(path);
+    return new Selector(place ? place : _art.data());
 }
 
 void AddData::fillFromRecord() {
     const QJsonObject& user = AppInfo::user();
+    auto dim = [this](const char* block) {
+        if (ArtPart* part = _art->part(QLatin1String(block)))
+            part->setOpacity(LOCKED_OPACITY);
+    };
     const QString email = Json::toText(user.value(QStringLiteral("email")));
     if (_email) {
         TextBox* box = _email->textBox();
@@ -99,14 +104,14 @@ void AddData::fillFromRecord() {
         }
     }
     if (_emailLocked)
-        _art->part(QStringLiteral("block_email"))->setOpacity(LOCKED_OPACITY);
+        dim("block_email");
 
     const qint64 sex = Json::toInt(user.value(QStringLiteral("sex")), 0);
     if (sex == 1 || sex == 2) {
         _sexLocked = true;
         _sex->disabled();
         _sex->setIndex(int(sex));
-        _art->part(QStringLiteral("block_pol"))->setOpacity(LOCKED_OPACITY);
+        dim("block_pol");
     }
 
     const QString bd = Json::toText(user.value(QStringLiteral("bd")), QStringLiteral("0000-00-00"));
@@ -128,7 +133,7 @@ void AddData::fillFromRecord() {
         _day->setIndex(day);
         _month->setIndex(month);
         _year->setValue(QString::number(year));
-        _art->part(QStringLiteral("block_bd"))->setOpacity(LOCKED_OPACITY);
+        dim("block_bd");
     }
 }
 

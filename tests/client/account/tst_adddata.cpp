@@ -232,8 +232,8 @@ private slots:
         QCOMPARE(redness(p->emailField()), 0.0);
         QCOMPARE(selectorRed(p->sexSelector()), 0.0);
         if (!pulses.isEmpty()) {
-            pumpQueue([] { return false; }, 3);
-            QVERIFY(sent().isEmpty());
+            QCOMPARE(Api::instance()->queueLength(), 0);
+            QVERIFY(!Api::instance()->inFlight());
             QCOMPARE(_main->pages()->currentPage(), p);
             return;
         }

@@ -115,7 +115,9 @@ private slots:
         // As typed, blanks included, with the device id beside the envelope's.
         QCOMPARE(confirms().first().value("code"), QStringLiteral(" AbCd-1234 "));
         QCOMPARE(confirms().first().value("imei"), DeviceInfo::imei);
-        pumpQueue([] { return false; }, 3);
+        // The answer handled: nothing waits or is on the wire any more.
+        QVERIFY(pumpQueue(
+            [] { return Api::instance()->queueLength() == 0 && !Api::instance()->inFlight(); }));
         if (accepted) {
             QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
             QCOMPARE(AppInfo::myId(), 0); // the user record is not changed here
@@ -134,8 +136,10 @@ private slots:
         tapConfirm();
         Clock::advance(500);
         tapConfirm();
-        QVERIFY(pumpQueue([&] { return confirms().size() == 2; }));
-        pumpQueue([] { return false; }, 3);
+        QVERIFY(pumpQueue([&] {
+            return confirms().size() == 2 && Api::instance()->queueLength() == 0 &&
+                   !Api::instance()->inFlight();
+        }));
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
         QCOMPARE(_main->pages()->historySize(), 1);
     }

@@ -267,11 +267,11 @@ private slots:
         QVERIFY(!page()->isLinking());
         QVERIFY(page()->isWatchdogActive());
         QVERIFY(web()->isShown());
-        // Three ticks of the queue: nothing goes to the site.
-        QVERIFY(!pumpQueue(
-            [&] { return !_client.service()->requestsFor("device_to_user").isEmpty(); }, 3));
+        // Nothing goes to the site.
+        QCOMPARE(Api::instance()->queueLength(), 0);
+        QVERIFY(!Api::instance()->inFlight());
         // Without another page within 5 s: back to the service's page, still shown.
-        Clock::advance(AuthSoc::WATCHDOG_MS - 3 * Api::TICK - 1);
+        Clock::advance(AuthSoc::WATCHDOG_MS - 1);
         QCOMPARE(web()->backs, 0);
         Clock::advance(1);
         QCOMPARE(web()->backs, 1);

@@ -204,8 +204,9 @@ private slots:
         QVERIFY(!page()->isLinking());
         QVERIFY(page()->isWatchdogActive());
         QVERIFY(web());
-        pumpQueue([] { return false; }, 5);
-        QVERIFY(AppInfo::myId() == 0);
+        QCOMPARE(Api::instance()->queueLength(), 0);
+        QVERIFY(!Api::instance()->inFlight());
+        QCOMPARE(AppInfo::myId(), 0);
     }
 
     // Local files, inline documents and scripts' addresses are not followed: the next page

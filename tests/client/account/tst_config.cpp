@@ -48,6 +48,9 @@ class TestConfig : public QObject {
         // From the feed, as the side menu's entry does.
         AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE, {{"page", "config"}}));
         QVERIFY(page());
+        // What the start-up and the feed asked for is answered: the queue is the page's.
+        QVERIFY(pumpQueue(
+            [] { return Api::instance()->queueLength() == 0 && !Api::instance()->inFlight(); }));
     }
     void tap(const QString& path) {
         viewTap(_main->view(), sceneRectOf(page()->drawing()->part(path)).center());
@@ -180,9 +183,9 @@ private slots:
         tap("block_lang/btn");
         viewTap(_main->view(), lineAt(line));
         if (picked.isEmpty()) {
-            pumpQueue([] { return false; }, 3);
             QVERIFY(page()->isListOpen());
-            QVERIFY(requests("change_lang").isEmpty());
+            QCOMPARE(Api::instance()->queueLength(), 0);
+            QVERIFY(!Api::instance()->inFlight());
             QCOMPARE(AppInfo::lang(), QStringLiteral("ru"));
             return;
         }
@@ -234,10 +237,10 @@ private slots:
         QVERIFY(!AppInfo::hasUser());
         QVERIFY(!AppInfo::hdrShow());
         // The unread poll has nobody to ask for.
-        _client.service()->clear();
+        QVERIFY(pumpQueue(
+            [] { return Api::instance()->queueLength() == 0 && !Api::instance()->inFlight(); }));
         _main->tmrComplete();
-        pumpQueue([] { return false; }, 3);
-        QVERIFY(requests("unread_notice").isEmpty());
+        QCOMPARE(Api::instance()->queueLength(), 0);
     }
 
     // Back leaves the settings (also with the list open) for the page before them.
