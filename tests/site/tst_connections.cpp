@@ -111,6 +111,7 @@ private slots:
     void stalledConnectionsClosed();
     void idleConnectionClosed();
     void connectionsPerAddressCapped();
+    void connectionsInAllCapped();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -306,6 +307,40 @@ void TestConnections::connectionsPerAddressCapped() {
         return client.waitForResponses(1) && client.responses()[0].status == 200;
     };
     QTRY_VERIFY_WITH_TIMEOUT(servedAnew(), GUARD_MS);
+}
+
+void TestConnections::connectionsInAllCapped() {
+    QTemporaryDir dir;
+    SiteOptions options;
+    options.limits.maxConnections = 3;
+    SiteServer server(dir.path(), options);
+    QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
+
+    // Each served before the next connects, so that each is accepted on its own.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holding 3 connections"));
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(held.back()->connected());
+        held.back()->send(serviceHead);
+        QVERIFY(held.back()->waitForResponses(1));
+    }
+    // One more: the kernel takes it into the listen queue, the site does not take it yet.
+    RawClient waiting(server.port());
+    QVERIFY(waiting.connected());
+    waiting.send(serviceHead);
+    // The connections held are served as before; a site that had taken the newcomer would
+    // have answered it within these round trips.
+    for (int round = 2; round <= 4; ++round) {
+        held[0]->send(serviceHead);
+        QVERIFY(held[0]->waitForResponses(round));
+    }
+    QCOMPARE(waiting.received(), QByteArray());
+
+    // Once one of them is gone, the newcomer is taken and answered.
+    held.erase(held.begin() + 1);
+    QVERIFY(waiting.waitForResponses(1));
+    QCOMPARE(waiting.responses()[0].status, 200);
 }
 
 QTEST_MAIN(TestConnections)
