@@ -92,7 +92,8 @@ AnswerInput::AnswerInput(QGraphicsItem* parent) : VectorElement(parent) {
     }
     // A tap on the box's margin goes to the text as well.
     if (ArtPart* box = _art->part(TXT_BG)) {
-        connect(button(box), &TapTarget::tapped, this, [this]() {
+        _boxTap = button(box);
+        connect(_boxTap, &TapTarget::tapped, this, [this]() {
             if (!_closed)
                 showKeyboard();
         });
@@ -135,6 +136,7 @@ void AnswerInput::rotate(const AppEvent& event) {
 void AnswerInput::desctructor() {
     disconnect(SoftKeyboard::instance(), nullptr, this, nullptr);
     _area = nullptr;
+    _boxTap = nullptr;
     VectorElement::desctructor();
 }
 
@@ -190,6 +192,9 @@ void AnswerInput::layoutParts() {
     if (ArtPart* box = _art->part(TXT_BG)) {
         box->setPos(gap, gap);
         stretchBox(box, boxWidth, boxHeight);
+        // The box is drawn by its parts; its tap area follows its size by hand.
+        if (_boxTap)
+            _boxTap->setRect(QRectF(0, 0, boxWidth, boxHeight));
     }
     if (smile)
         placeTopLeft(smile, gap + boxWidth - gap - smileWidth, 2 * gap);

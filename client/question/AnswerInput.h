@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+class TapTarget;
 class TextArea;
 class TextBox;
 
@@ -95,6 +96,7 @@ private:
 
     QPointer<ArtPart> _art;
     TextArea* _area = nullptr;
+    TapTarget* _boxTap = nullptr;
     QString _key;
     QVariantList _photoId;
     bool _closed = false;

@@ -152,6 +152,24 @@ private slots:
         }
     }
 
+    void tapOnTheBoxMarginFocusesTheText() {
+        // Just inside the box's bottom left corner, below the text's window.
+        auto margin = [this]() {
+            ArtPart* box = part("txt_bg");
+            return box->mapToScene(QPointF(6, boxHeight() - 4));
+        };
+        viewTap(view(), margin());
+        QVERIFY(bar()->textBox()->hasFocus());
+        type(lines(4));
+        // A tap on the page takes the focus away; the grown box's margin gives it back.
+        viewTap(view(), {100, 200});
+        QVERIFY(!bar()->textBox()->hasFocus());
+        viewTap(view(), margin());
+        QVERIFY(bar()->textBox()->hasFocus());
+        QTest::keyClicks(view(), "!");
+        QCOMPARE(bar()->text(), lines(4) + "!");
+    }
+
     void shrinksAsLinesGo() {
         type(lines(2));
         const double two = bar()->height();
