@@ -134,6 +134,11 @@ private slots:
         QuestionHarness::registerAsQuestionPage();
         _touch = QTest::createTouchDevice();
     }
+    void cleanupTestCase() {
+        // Registered with the application, which does not take it along.
+        delete _touch;
+        _touch = nullptr;
+    }
     void init() { _pictures.clear(); }
     void cleanup() {
         _client.stop();
