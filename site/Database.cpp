@@ -243,6 +243,14 @@ const QStringList schemaStep6 = {
                    " failed_at)"),
 };
 
+// Step 7: uploads remember, by its key, the device that sent them: only a question or an
+// answer of that same device may take them.
+const QStringList schemaStep7 = {
+    QStringLiteral("ALTER TABLE photos ADD COLUMN uploaded_by TEXT"),
+    QStringLiteral("CREATE INDEX photos_pending_by ON photos(uploaded_by)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -306,8 +314,8 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3,
-                                      schemaStep4, schemaStep5, schemaStep6};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4,
+                                      schemaStep5, schemaStep6, schemaStep7};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.

@@ -48,7 +48,7 @@ public:
     bool setMeta(const QString& key, const QString& value);
 
     int schemaVersion() const;
-    static constexpr int SCHEMA_VERSION = 6;
+    static constexpr int SCHEMA_VERSION = 7;
 
     QSqlDatabase connection() const;
 

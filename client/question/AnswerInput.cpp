@@ -1,9 +1,9 @@
 #include "AnswerInput.h"
 
 #include "core/AppInfo.h"
-#include "core/ChooserCallback.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/ImgChooserCallback.h"
 #include "platform/SoftKeyboard.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
@@ -337,7 +337,7 @@ void AnswerInput::askForPhotos() {
         return;
     // The chooser may answer after the bar has gone.
     QPointer<AnswerInput> self(this);
-    const ChooserCallback func = [self](const QVariantMap& choice) {
+    const ImgChooserCallback func = [self](const QVariantMap& choice) {
         if (self)
             self->onChooser(choice);
     };

@@ -20,7 +20,7 @@ class TextBox;
 //
 // On the stage it raises SHOW_SMILE with `tf`, its text box (the smile picker appends to
 // it), and PRESS_BTN with BTN_IMG_CHOOSER, `key` (the chooser's key for the photos chosen so
-// far) and `func` (a ChooserCallback that stores the new choice).
+// far) and `func` (an ImgChooserCallback that stores the new choice).
 //
 // Laid out in design points and scaled by the scale factor; height() is in screen points. It
 // lays itself out on every ROTATE and places itself: at the bottom of its parent (a page

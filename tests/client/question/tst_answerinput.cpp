@@ -3,11 +3,13 @@
 #include "TestInput.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
-#include "core/ChooserCallback.h"
 #include "core/Clock.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/ImgChooserCallback.h"
+#include "images/ImgChooser.h"
 #include "platform/SoftKeyboard.h"
+#include "platform/StorageRoots.h"
 #include "question/AnswerInput.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
@@ -22,6 +24,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The answer bar on a signed-in client's question page (a harness that places it as the
@@ -33,6 +36,7 @@ class TestAnswerInput : public QObject {
     SignedInClient _client;
     Main* _main = nullptr;
     QList<QVariantMap> _stagePresses; // PRESS_BTN reaching the stage
+    QTemporaryDir _storage;
 
     void start(const QSize& window = QSize(360, 640)) {
         QVERIFY(_client.start(window, SignedInClient::withWordIds(SignedInClient::linkedFirst())));
@@ -81,10 +85,24 @@ class TestAnswerInput : public QObject {
             l << QString("line %1").arg(i + 1);
         return l.join('\n');
     }
-    ChooserCallback lastChooserFunc() const {
+    // Opens the image chooser from the photo button and confirms a choice as its OK does:
+    // the callback the bar handed over gets the choice, and the chooser goes.
+    void choose(const QString& key, const QVariantList& ids) {
+        const QString handedKey = bar()->key();
+        tap("btn_img");
+        QVERIFY(_main->imgChooserShown());
+        QCOMPARE(_main->imgChooser()->key(), handedKey);
+        ImgChooserCallback func = lastChooserFunc();
+        QVERIFY(func);
+        func({{"key", key}, {"id", ids}});
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::PRESS_BTN, {{"btn", Const::BTN_IMG_SELECT}}));
+        QVERIFY(!_main->imgChooserShown());
+    }
+    ImgChooserCallback lastChooserFunc() const {
         for (int i = _stagePresses.size() - 1; i >= 0; --i) {
             if (_stagePresses.at(i).value("btn") == Const::BTN_IMG_CHOOSER)
-                return _stagePresses.at(i).value("func").value<ChooserCallback>();
+                return _stagePresses.at(i).value("func").value<ImgChooserCallback>();
         }
         return {};
     }
@@ -94,6 +112,14 @@ private slots:
         Clock::useVirtualTime();
         Fonts::install();
         QuestionHarness::registerAsQuestionPage();
+        // The chooser looks at a device without pictures, never at this machine's.
+        QVERIFY(_storage.isValid());
+        StorageRoots::setOverride({_storage.path()});
+        StorageRoots::setUserDirectory(_storage.path());
+    }
+    void cleanupTestCase() {
+        StorageRoots::setOverride({});
+        StorageRoots::setUserDirectory({});
     }
     void init() {
         SoftKeyboard::instance()->endSimulation();
@@ -236,24 +262,20 @@ private slots:
         QFETCH(QVariantList, ids);
         QFETCH(int, frame);
         QFETCH(QString, label);
-        tap("btn_img");
-        QCOMPARE(_stagePresses.size(), 1);
+        choose("choice-1", ids);
+        QCOMPARE(_stagePresses.first().value("btn").toString(), Const::BTN_IMG_CHOOSER);
         QCOMPARE(_stagePresses.first().value("key").toString(), QString());
-        ChooserCallback func = lastChooserFunc();
-        QVERIFY(func);
-        func({{"key", "choice-1"}, {"id", ids}});
         QCOMPARE(part("btn_img")->currentFrame(), frame);
         QCOMPARE(bar()->drawing()->text("btn_img/txt")->toPlainText(), label);
+        QCOMPARE(bar()->photoIds(), ids);
         // The next opening hands the chooser its key back.
-        tap("btn_img");
-        QCOMPARE(_stagePresses.last().value("key").toString(), QStringLiteral("choice-1"));
-        // The shell has no chooser yet: the page stays as it was.
+        choose("choice-2", {});
+        QCOMPARE(part("btn_img")->currentFrame(), 1);
         QCOMPARE(_main->pages()->currentPage(), page());
     }
 
     void sendCarriesThePhotosAndResets() {
-        tap("btn_img");
-        lastChooserFunc()({{"key", "k"}, {"id", QVariantList{7, 8}}});
+        choose("k", {7, 8});
         type("look at these");
         tap("btn");
         QCOMPARE(page()->presses().size(), 1);
@@ -262,8 +284,7 @@ private slots:
         QCOMPARE(bar()->photoIds(), QVariantList());
         QCOMPARE(part("btn_img")->currentFrame(), 1);
         QCOMPARE(bar()->drawing()->text("btn_img/txt")->toPlainText(), QString());
-        tap("btn_img");
-        QCOMPARE(_stagePresses.last().value("key").toString(), QString());
+        QCOMPARE(bar()->key(), QString());
         // A second send carries no photos.
         type("and more");
         tap("btn");
@@ -272,7 +293,9 @@ private slots:
 
     void chooserAnsweringLateIsHarmless() {
         tap("btn_img");
-        ChooserCallback func = lastChooserFunc();
+        ImgChooserCallback func = lastChooserFunc();
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::PRESS_BTN, {{"btn", Const::BTN_IMG_SELECT}}));
         go(Const::PAGE_MAIN);
         go(Const::PAGE_QUESTION, {{"id", 8}});
         QVERIFY(page());
@@ -282,8 +305,7 @@ private slots:
     }
 
     void draftComesBack() {
-        tap("btn_img");
-        lastChooserFunc()({{"key", "k9"}, {"id", QVariantList{3}}});
+        choose("k9", {3});
         type("my answer");
         tap("btn");
         const QVariantMap posted = page()->presses().first();
@@ -331,8 +353,8 @@ private slots:
         QCOMPARE(bar()->text(), QStringLiteral("w75"));
         // The photo button is left as it was.
         QVERIFY(part("btn_img")->isVisible());
-        tap("btn_img");
-        QCOMPARE(_stagePresses.size(), 1);
+        choose("k", {4});
+        QCOMPARE(part("btn_img")->currentFrame(), 2);
     }
 
     void followsTheKeyboard_data() {
