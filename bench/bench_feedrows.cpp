@@ -190,8 +190,10 @@ int main(int argc, char** argv) {
     // The same rows when no smile pictures are known: what the word splitting costs.
     AppInfo::setAllSmile({});
     const std::vector<double> noSmileMs = measure(answers);
-    std::printf("QuestionItemWA without smile pictures: median %.2f ms, p90 %.2f ms\n",
-                percentile(noSmileMs, 0.5), percentile(noSmileMs, 0.9));
+    std::printf("QuestionItemWA without smile pictures: median %.2f ms, p90 %.2f ms; with them "
+                "over without: %.2f\n",
+                percentile(noSmileMs, 0.5), percentile(noSmileMs, 0.9),
+                percentile(answerMs, 0.5) / std::max(1e-9, percentile(noSmileMs, 0.5)));
 
     AppInfo::setStage(nullptr);
     return 0;

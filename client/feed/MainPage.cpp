@@ -435,7 +435,8 @@ void MainPage::layoutLater() {
 }
 
 void MainPage::smilesArrived() {
-    // Texts with smiles gain room between their lines: the rows are measured again.
+    // Texts with smiles gain room between their lines: the rows are measured again, and the
+    // window's rows drawn again, before anything is painted.
     bool any = false;
     for (BasicUIElement* entry : std::as_const(_questionList)) {
         if (auto* row = qobject_cast<QuestionItemWA*>(entry)) {
@@ -444,7 +445,7 @@ void MainPage::smilesArrived() {
         }
     }
     if (any)
-        layoutLater();
+        layoutList();
 }
 
 void MainPage::manageCopies() {

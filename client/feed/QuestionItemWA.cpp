@@ -114,7 +114,7 @@ void QuestionItemWA::changeSize(double width, const QString& orientation) {
     if (_answerBox) {
         WordSplitter::restore(words, _answerBox);
         if (_answerBox->toPlainText() != plain)
-            _answerBox->setText(plain);
+            _answerBox->replaceText(plain);
     } else {
         delete words;
     }

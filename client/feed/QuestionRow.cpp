@@ -43,39 +43,6 @@ void setFitted(TextBox* box, const QString& text, double room) {
         box->setText(shown);
 }
 
-} // namespace
-
-QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
-    : FeedRow(parent), _drawingName(drawing) {
-    unsubscribeRotate();
-
-    _id = readId(record.value(QStringLiteral("id")));
-    _userId = readId(record.value(QStringLiteral("user")));
-    _answerId = readId(record.value(QStringLiteral("aid")));
-    _sqlDate = Json::toText(record.value(QStringLiteral("sql_dt")));
-    _title = Json::toText(record.value(QStringLiteral("title")));
-    _name = (Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-             Json::toText(record.value(QStringLiteral("surname"))))
-                .trimmed();
-    _avaAddress = Json::toText(record.value(QStringLiteral("ava"))).trimmed();
-    _dt = Json::toText(record.value(QStringLiteral("dt")));
-    _views = QString::number(Json::toInt(record.value(QStringLiteral("view"))));
-    _answers = QString::number(Json::toInt(record.value(QStringLiteral("cnt_answer"))));
-}
-
-QuestionRow::~QuestionRow() = default;
-
-void QuestionRow::init() {
-    FeedRow::init();
-    // A kept row's copies are its list's to make, when and as far as the window needs them.
-    if (isKept())
-        return;
-    bothSizeOfContent();
-    showBitmap();
-}
-
-namespace {
-
 // A drawing of each kind of row, for measuring the rows that have none of their own (a reply
 // of rows far from the window, a resized window): making the art again for every one of them
 // costs more than laying it out. Each row puts its own texts in and takes them out again;
@@ -110,6 +77,35 @@ Scratch& scratchFor(const QString& name) {
 }
 
 } // namespace
+
+QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
+    : FeedRow(parent), _drawingName(drawing) {
+    unsubscribeRotate();
+
+    _id = readId(record.value(QStringLiteral("id")));
+    _userId = readId(record.value(QStringLiteral("user")));
+    _answerId = readId(record.value(QStringLiteral("aid")));
+    _sqlDate = Json::toText(record.value(QStringLiteral("sql_dt")));
+    _title = Json::toText(record.value(QStringLiteral("title")));
+    _name = (Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
+             Json::toText(record.value(QStringLiteral("surname"))))
+                .trimmed();
+    _avaAddress = Json::toText(record.value(QStringLiteral("ava"))).trimmed();
+    _dt = Json::toText(record.value(QStringLiteral("dt")));
+    _views = QString::number(Json::toInt(record.value(QStringLiteral("view"))));
+    _answers = QString::number(Json::toInt(record.value(QStringLiteral("cnt_answer"))));
+}
+
+QuestionRow::~QuestionRow() = default;
+
+void QuestionRow::init() {
+    FeedRow::init();
+    // A kept row's copies are its list's to make, when and as far as the window needs them.
+    if (isKept())
+        return;
+    bothSizeOfContent();
+    showBitmap();
+}
 
 void QuestionRow::ensureDrawing() {
     if (_drawing || isDestroyed())
@@ -165,6 +161,7 @@ void QuestionRow::releaseDrawing() {
                 delete child;
         }
         _drawing = nullptr;
+        _bg = _ava = _footer = _viewsIcon = _answersIcon = nullptr;
         _borrowed = false;
     } else {
         delete _drawing.data();

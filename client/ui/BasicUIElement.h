@@ -155,7 +155,7 @@ protected:
     //      found);
     //   5. render the copy (makeBitmap): it shows the text and the pictures;
     //   6. WordSplitter::restore(part, textBox) (the part deleted, the box in its slot), then
-    //      textBox->setText(remembered), which also shows every word again.
+    //      textBox->setText(remembered) (or replaceText), which also shows every word again.
     QGraphicsItem* insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer);
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

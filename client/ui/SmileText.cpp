@@ -73,7 +73,7 @@ QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smi
             tokenAt.insert(offset - lead, tokenOf.at(k));
         offset += int(words.at(k).size()) + 1;
     }
-    textBox->setText(trimmed);
+    textBox->replaceText(trimmed);
 
     // One layout of the text says where every word stands. The token words stay in it, taking
     // their room, but the box leaves them out of its drawing; each one's picture goes over its

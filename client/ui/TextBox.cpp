@@ -42,6 +42,13 @@ void TextBox::setText(const QString& text) {
     applyAlignment();
 }
 
+void TextBox::replaceText(const QString& text) {
+    _hidden.clear();
+    // The document keeps its default text option, so the alignment stays as it was.
+    document()->setPlainText(text);
+    update();
+}
+
 void TextBox::setHtml(const QString& html) {
     _hidden.clear();
     QGraphicsTextItem::setHtml(html);

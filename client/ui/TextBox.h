@@ -21,6 +21,10 @@ public:
     // Keeps the text on one line even with a width, which is then the least the box spans.
     void setSingleLine(bool on);
     void setText(const QString& text);
+    // The same for a box that only shows its text (no input): the text goes straight into the
+    // document, without the text control's cursor and notices, at half the cost. For texts
+    // that are set again and again while copies are made (the smile tokens).
+    void replaceText(const QString& text);
     // Untrusted HTML is fine here: the document loads no file, network or inline resource and
     // shows only pictures put into it with addResource beforehand. (Hides the base class's
     // setHtml, which is just as safe on this box but leaves the alignment as the HTML left it.)

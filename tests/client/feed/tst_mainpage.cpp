@@ -616,6 +616,9 @@ private slots:
                 QCOMPARE(blankRows(), 0);
             }
             y = target;
+            if (qEnvironmentVariableIsSet("VOPRAMO_SHOTS") && state == "opened" && target == middle)
+                _main->view()->grab().save(qEnvironmentVariable("VOPRAMO_SHOTS") +
+                                           "/feed_thumb_middle.png");
             if (target == 5000.0)
                 QCOMPARE(ctrl()->position().y(), end);
             if (target == 0.0)
