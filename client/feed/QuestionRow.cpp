@@ -40,7 +40,7 @@ void setFitted(TextBox* box, const QString& text, double room) {
     const QString shown =
         QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
     if (box->toPlainText() != shown)
-        box->setText(shown);
+        box->replaceText(shown);
 }
 
 // A drawing of each kind of row, for measuring the rows that have none of their own (a reply
@@ -248,10 +248,14 @@ void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
 
 void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     if (_footer) {
-        _footer->setText(QStringLiteral("txt_dt"), _dt);
-        _footer->setText(QStringLiteral("txt_name"), _name);
-        _footer->setText(QStringLiteral("txt_views"), _views);
-        _footer->setText(QStringLiteral("txt_answers"), _answers);
+        const std::pair<const char*, const QString*> fields[] = {{"txt_dt", &_dt},
+                                                                 {"txt_name", &_name},
+                                                                 {"txt_views", &_views},
+                                                                 {"txt_answers", &_answers}};
+        for (const auto& [path, value] : fields) {
+            if (TextBox* box = _footer->text(QString::fromLatin1(path)))
+                box->replaceText(*value);
+        }
     }
     // No address, no picture: fetching the site's front page instead would only fail. A
     // layout for the sizes alone needs no picture either.

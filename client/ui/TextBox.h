@@ -22,8 +22,9 @@ public:
     void setSingleLine(bool on);
     void setText(const QString& text);
     // The same for a box that only shows its text (no input): the text goes straight into the
-    // document, without the text control's cursor and notices, at half the cost. For texts
-    // that are set again and again while copies are made (the smile tokens).
+    // document, without the text control's cursor and notices, at half the cost, and looks as
+    // setText would make it look (plain, whatever format the text before had). For texts set
+    // again and again while copies are made (the smile tokens, the footer fields of rows).
     void replaceText(const QString& text);
     // Untrusted HTML is fine here: the document loads no file, network or inline resource and
     // shows only pictures put into it with addResource beforehand. (Hides the base class's
