@@ -132,6 +132,16 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("oprosItem"), QStringLiteral("txt_up"), Vector},
         {QStringLiteral("oprosItem"), QStringLiteral("txt_down"), Vector},
         {QStringLiteral("oprosItem"), QStringLiteral("txt_del"), Vector},
+        // The tag browser: its ground, a tag row with its follow mark, a letter button.
+        {QStringLiteral("tag"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("tagItem"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("tagItem"), QStringLiteral("txt"), Text},
+        {QStringLiteral("tagItem"), QStringLiteral("btn_sub"), Vector},
+        {QStringLiteral("tagItem"), QStringLiteral("btn_sub/1"), Vector},
+        {QStringLiteral("tagItem"), QStringLiteral("btn_sub/2"), Vector},
+        {QStringLiteral("letterBtn"), QStringLiteral("txt"), Text},
+        {QStringLiteral("letterBtn"), QStringLiteral("1"), Vector},
+        {QStringLiteral("letterBtn"), QStringLiteral("2"), Vector},
     };
     return table;
 }

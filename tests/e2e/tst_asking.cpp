@@ -14,9 +14,13 @@
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
+#include "tags/LetterStrip.h"
+#include "tags/Tag.h"
+#include "tags/TagRow.h"
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 #include "ui/LineInput.h"
+#include "ui/ScrollController.h"
 
 #include <QGraphicsScene>
 #include <QSqlDatabase>
@@ -24,9 +28,10 @@
 #include <QtTest>
 #include <memory>
 
-// Asking of the real client, signed in as the demo device, against the real site through a
-// recording relay, with a finger and keys on the window in real time: a question with a poll
-// asked from the header's button lands on its own page.
+// Asking and tags of the real client, signed in as the demo device, against the real site
+// through a recording relay, with a finger and keys on the window in real time: a question
+// with a poll asked from the header's button lands on its own page; a tag followed in the
+// browser shows under the member's favourite tags.
 class TestAsking : public QObject {
     Q_OBJECT
 
@@ -52,6 +57,12 @@ class TestAsking : public QObject {
             query.addBindValue(v);
         query.exec();
         return query;
+    }
+    void openTags(const QVariantMap& params) {
+        QVariantMap data = params;
+        data.insert(QStringLiteral("page"), Const::PAGE_TAG);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::CHANGE_PAGE, data));
+        QTRY_VERIFY_WITH_TIMEOUT(current<Tag>() && current<Tag>()->isLoaded(), 20000);
     }
 
 private slots:
@@ -135,6 +146,55 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QVERIFY(!sent[0].has(QStringLiteral("var-3")));
         QVERIFY(!sent[0].has(QStringLiteral("upload1")));
+    }
+
+    void followATagAndFindItInFavourites() {
+        openTags({});
+        Tag* tags = current<Tag>();
+        // The demo community is large enough for letter mode.
+        QVERIFY(tags->isLetterMode());
+        LetterStrip* strip = tags->strip1();
+        const int letter = int(strip->keys().indexOf(QStringLiteral("G")));
+        QVERIFY(letter >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->scroll()->isMoving(), 5000);
+        if (!strip->mask()->sceneBoundingRect().contains(centreOf(strip->buttonOf(letter))))
+            strip->scrollTo(letter * (strip->buttonSize().width() + LetterStrip::GAP));
+        tap(strip->buttonOf(letter));
+        QTRY_VERIFY_WITH_TIMEOUT(!tags->isLoadingLetter() && !tags->shown().isEmpty(), 20000);
+
+        // The first tag of the letter that the member does not follow yet.
+        int entry = -1;
+        for (int i = 0; i < tags->shown().size() && entry < 0; ++i) {
+            TagRow* row = tags->rowOf(i);
+            if (row && row->markFrame() == 1)
+                entry = i;
+        }
+        QVERIFY(entry >= 0);
+        const QJsonObject record = tags->allTag().at(tags->shown().at(entry));
+        const QString text = record.value(QStringLiteral("text")).toString();
+        const qint64 tagId = record.value(QStringLiteral("id")).toInteger();
+        TagRow* row = tags->rowOf(entry);
+        viewTap(_main->view(), row->mapToScene(row->markRect().center()));
+        QCOMPARE(tags->rowOf(entry)->markFrame(), 2);
+        auto followed = [&] {
+            QSqlQuery q = siteQuery(QStringLiteral("SELECT COUNT(*) FROM tag_follows WHERE"
+                                                   " member_id = 1 AND tag_id = ?"),
+                                    {tagId});
+            return q.next() && q.value(0).toInt() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(followed(), 20000);
+
+        openTags({{QStringLiteral("type"), Tag::FAV}});
+        Tag* fav = current<Tag>();
+        QCOMPARE(_main->headerTitle(), AppInfo::word(406));
+        QStringList texts;
+        for (int position : fav->shown())
+            texts << fav->allTag().at(position).value(QStringLiteral("text")).toString();
+        QVERIFY2(texts.contains(text), qPrintable(texts.join(", ")));
+        const int at = int(texts.indexOf(text));
+        fav->scrollController()->scrollTo(QPointF(0, at * fav->rowPitch()));
+        QVERIFY(fav->rowOf(at));
+        QCOMPARE(fav->rowOf(at)->markFrame(), 2);
     }
 };
 
