@@ -23,7 +23,8 @@ TagRow::TagRow(QGraphicsItem* parent) : QGraphicsObject(parent) {
 }
 
 void TagRow::bind(const QString& text, qint64 cnt, bool sub) {
-    if (text != _text || cnt != _cnt || !_label || _label->toPlainText().isEmpty()) {
+    if (!_bound || text != _text || cnt != _cnt) {
+        _bound = true;
         _text = text;
         _cnt = cnt;
         refreshLabel();

@@ -58,6 +58,8 @@ private:
     QString _text;
     qint64 _cnt = 0;
     int _index = -1;
+    // The label shows a record (not the drawing's sample).
+    bool _bound = false;
     // The label is the button's own text, not a tag's.
     bool _plain = false;
 };

@@ -456,8 +456,8 @@ private slots:
             << list(QJsonArray{QJsonObject{{"id", 1}, {"cnt", 4}},
                                QJsonObject{{"id", 2}, {"text", "tea"}, {"cnt", "lots"}},
                                QJsonObject{{"id", 3}, {"text", 42}, {"cnt", QJsonValue()}}, 17,
-                               "text", QJsonValue()})
-            << false << QStringList{" [4]", "42 [0]", "tea [0]"};
+                               "text", QJsonValue(), QJsonObject{{"id", 4}}})
+            << false << QStringList{" [4]", " [0]", "42 [0]", "tea [0]"};
         QTest::newRow("sub of every shape")
             << list(QJsonArray{tag(1, "a", 1, "1"), tag(2, "b", 1, true), tag(3, "c", 1, 2)})
             << false << QStringList{"a [1]", "b [1]", "c [1]"};
