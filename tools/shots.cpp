@@ -9,6 +9,9 @@
 //   feed_431.png          the answers with unread comments, in their sections
 //   picker.png            the smile picker with the site's smiles
 //   picker_waiting.png    the smile picker while the pictures are still coming
+//   images_portrait.png   the image chooser over 14 pictures, two of them ticked and uploaded
+//   images_landscape.png  the same after a turn
+//   images_empty.png      the image chooser on a device without pictures
 #include "SignedInClient.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
@@ -16,8 +19,12 @@
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
+#include "core/ImgChooserCallback.h"
 #include "feed/MainPage.h"
+#include "images/ImgChooser.h"
+#include "images/ImgChooserItem.h"
 #include "platform/DeviceId.h"
+#include "platform/StorageRoots.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/Menu.h"
@@ -30,7 +37,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageWriter>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -135,6 +145,84 @@ bool pickerShot(Main* main, Shots& shots, const QString& name) {
     return shots.save(main, name);
 }
 
+// Opens the chooser as a caller does and waits for its scan and thumbnails.
+bool openChooser(Main* main) {
+    const ImgChooserCallback func = [](const QVariantMap&) {};
+    AppInfo::stage()->dispatchEvent(
+        AppEvent(AppEvent::PRESS_BTN, {{QStringLiteral("btn"), Const::BTN_IMG_CHOOSER},
+                                       {QStringLiteral("key"), QString()},
+                                       {QStringLiteral("func"), QVariant::fromValue(func)}}));
+    ImgChooser* chooser = main->imgChooser();
+    return waitFor([chooser] {
+        if (chooser->isScanning())
+            return false;
+        for (ImgChooserItem* cell : chooser->cells())
+            if (!cell->hasThumbnail())
+                return false;
+        return true;
+    });
+}
+
+bool chooserShots(Main* main, Shots& shots) {
+    QTemporaryDir storage;
+    StorageRoots::setUserDirectory(storage.path());
+    StorageRoots::setOverride({storage.filePath(QStringLiteral("Pictures"))});
+    QDir().mkpath(storage.filePath(QStringLiteral("Pictures")));
+    if (!openChooser(main))
+        return false;
+    QTest::qWait(700); // the buttons fade out
+    if (!shots.save(main, QStringLiteral("images_empty")))
+        return false;
+    QTest::keyClick(main->view(), Qt::Key_Escape);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 14; ++i) {
+        // Landscapes and portraits of their own colours, like a camera roll.
+        const QSize size = i % 3 == 1 ? QSize(300, 400) : QSize(400, 300);
+        QImage image(size, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, 0, size.height());
+        g.setColorAt(0, QColor::fromHsv((i * 41) % 360, 120, 250));
+        g.setColorAt(1, QColor::fromHsv((i * 41 + 60) % 360, 200, 140));
+        p.fillRect(image.rect(), g);
+        p.setBrush(QColor::fromHsv((i * 73) % 360, 160, 255));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(size.width() * 0.3, size.height() * 0.35), 40, 40);
+        p.end();
+        QFile f(storage.filePath(QStringLiteral("Pictures/IMG_%1.jpg").arg(i)));
+        if (!f.open(QIODevice::WriteOnly) || !QImageWriter(&f, "jpeg").write(image))
+            return false;
+        f.flush();
+        f.setFileTime(now.addSecs(-60 * i), QFileDevice::FileModificationTime);
+    }
+    if (!openChooser(main))
+        return false;
+    ImgChooser* chooser = main->imgChooser();
+    for (int i : {1, 3}) {
+        ImgChooserItem* cell = chooser->cells().at(i);
+        viewTap(main->view(), cell->mapToScene(QPointF(100, 100)));
+        if (!waitFor([cell] { return cell->photoId() > 0; }))
+            return false;
+    }
+    QTest::qWait(700);
+    if (!shots.save(main, QStringLiteral("images_portrait")))
+        return false;
+    main->view()->resize(640, 360);
+    if (!waitFor([chooser] {
+            for (ImgChooserItem* cell : chooser->cells())
+                if (!cell->hasThumbnail())
+                    return false;
+            return chooser->cells().size() == 10;
+        }))
+        return false;
+    QTest::qWait(700);
+    const bool ok = shots.save(main, QStringLiteral("images_landscape"));
+    main->view()->resize(360, 640);
+    QTest::keyClick(main->view(), Qt::Key_Escape);
+    StorageRoots::setOverride({});
+    StorageRoots::setUserDirectory({});
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +259,8 @@ int main(int argc, char** argv) {
             return 1;
         if (!waitFor([] { return SmileRegistry::arrived(); }) ||
             !pickerShot(main.get(), shots, QStringLiteral("picker")))
+            return 1;
+        if (!chooserShots(main.get(), shots))
             return 1;
     }
 

@@ -7,10 +7,10 @@
 #include "api/Api.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
-#include "core/ChooserCallback.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/ImgChooserCallback.h"
 #include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
@@ -222,7 +222,7 @@ void NewQ::showImgChooser() {
         return;
     // The chooser may answer after the form is gone (a lost request took the member back).
     const QPointer<NewQ> self(this);
-    const ChooserCallback func = [self](const QVariantMap& choice) {
+    const ImgChooserCallback func = [self](const QVariantMap& choice) {
         if (self && !self->isDestroyed())
             self->imgChooserComplete(choice);
     };

@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "platform/DeviceId.h"
+#include "platform/StorageRoots.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     deviceId = stored.value(QStringLiteral("device_id")).toString();
     shortAddress = stored.value(QStringLiteral("short_address")).toString();
     shortAddressUrl = stored.value(QStringLiteral("short_address_url")).toString();
+    pictureFolders = stored.value(QStringLiteral("picture_folders")).toStringList();
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Vopramo, the touch client of the community."));
@@ -49,6 +51,11 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption shortAddr(
         QStringLiteral("short-address"),
         QStringLiteral("The site's address as the start screen shows it."), QStringLiteral("TEXT"));
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("A folder the image chooser scans instead of the device's own picture "
+                       "folders (may be given more than once)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption shot(
         QStringLiteral("screenshot"),
         QStringLiteral("Write a PNG of the window after the delay, then quit."),
@@ -62,7 +69,7 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption exitFeed(
         QStringLiteral("exit-after-feed"),
         QStringLiteral("Print \"feed laid out\" once the first feed shows its rows, then quit."));
-    p.addOptions({site, dbg, sz, dev, shortAddr, shot, shotDelay, exitFirst, exitFeed});
+    p.addOptions({site, dbg, sz, dev, shortAddr, pictures, shot, shotDelay, exitFirst, exitFeed});
     if (!p.parse(args)) {
         *error = p.errorText();
         return false;
@@ -95,6 +102,8 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
         deviceId = p.value(dev);
     if (p.isSet(shortAddr))
         shortAddress = p.value(shortAddr);
+    if (p.isSet(pictures))
+        pictureFolders = p.values(pictures);
     if (shortAddress.isEmpty()) {
         // By default the short address is the site's host (and port), shown without scheme.
         shortAddress =
@@ -124,4 +133,5 @@ void ClientSettings::apply() const {
     AppInfo::SHORT_ADDRESS = shortAddress;
     AppInfo::SHORT_ADDRESS_URL = shortAddressUrl;
     DeviceId::setOverride(deviceId);
+    StorageRoots::setOverride(pictureFolders);
 }

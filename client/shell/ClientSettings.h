@@ -12,6 +12,7 @@ struct ClientSettings {
     QString deviceId; // overrides the derived device id when not empty
     QString shortAddress;
     QString shortAddressUrl;
+    QStringList pictureFolders; // the image chooser's folders; empty: the platform's own
     QString screenshot;
     int screenshotDelay = 3000;
     bool exitAfterFirst = false; // for start-up measurements

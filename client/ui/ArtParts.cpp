@@ -96,6 +96,17 @@ const QList<ArtParts::Ref>& ArtParts::required() {
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/txt_answers"), Text},
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/icon_views"), Vector},
         {QStringLiteral("questionItemWA"), QStringLiteral("footer/icon_answers"), Vector},
+        // The image chooser: its ground, OK and the page buttons; a cell's thumbnail holder,
+        // tick (two frames) and upload cover.
+        {QStringLiteral("imgChooser"), QStringLiteral("bg"), Vector},
+        {QStringLiteral("imgChooser"), QStringLiteral("btn_ok"), Vector},
+        {QStringLiteral("imgChooser"), QStringLiteral("btn_prev"), Vector},
+        {QStringLiteral("imgChooser"), QStringLiteral("btn_next"), Vector},
+        {QStringLiteral("imgChooserItem"), QStringLiteral("cont"), Vector},
+        {QStringLiteral("imgChooserItem"), QStringLiteral("btn_chk"), Vector},
+        {QStringLiteral("imgChooserItem"), QStringLiteral("btn_chk/1"), Vector},
+        {QStringLiteral("imgChooserItem"), QStringLiteral("btn_chk/2"), Vector},
+        {QStringLiteral("imgChooserItem"), QStringLiteral("anim"), Vector},
         // The new question form: inputs with their hints, the smile and photo buttons, the ask and
         // poll buttons, and the poll panel with its two buttons.
         {QStringLiteral("newQ"), QStringLiteral("bg"), Vector},

@@ -10,10 +10,13 @@
 #include "ask/TextArea.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
-#include "core/ChooserCallback.h"
 #include "core/Clock.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/ImgChooserCallback.h"
+#include "images/ImgChooser.h"
+#include "images/ImgChooserItem.h"
+#include "platform/StorageRoots.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
@@ -27,9 +30,14 @@
 #include "ui/TextBox.h"
 #include "ui/TintEffect.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QGraphicsScene>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -63,6 +71,7 @@ class TestNewQ : public QObject {
     FakeService* _fake = nullptr;
     QList<QByteArray> _newQReplies;
     bool _holdNewQ = false;
+    int _nextPhoto = 100;
     QStringList _toasts;
     QList<QVariantMap> _navigations;
     QList<QVariantMap> _buttons;
@@ -118,6 +127,14 @@ class TestNewQ : public QObject {
             texts << row->text();
         return texts;
     }
+    // The photo button opens the image chooser over everything; the back key closes it.
+    void openAndCloseChooser() {
+        tapPart("btn_img");
+        QVERIFY(_main->imgChooserShown());
+        QTest::keyClick(_main->view(), Qt::Key_Escape);
+        QVERIFY(!_main->imgChooserShown());
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_NEW_QUESTION);
+    }
     void setRating(const QJsonValue& rating, const QJsonValue& limit) {
         QJsonObject user = AppInfo::user();
         user.insert("rating", rating);
@@ -134,7 +151,12 @@ private slots:
         QuestionDraft::clear();
         _newQReplies.clear();
         _holdNewQ = false;
+        _nextPhoto = 100;
         _client.setScript([this](const FakeService::Request& r) {
+            if (r.path == QLatin1String("/mobile/upload.php"))
+                return FakeService::Reaction(FakeService::Action::Respond,
+                                             "id=" + QByteArray::number(_nextPhoto++),
+                                             "text/plain");
             if (r.method() == "new_q") {
                 if (_holdNewQ)
                     return FakeService::hold();
@@ -460,16 +482,17 @@ private slots:
     // Photos: the photo button asks the shell for the chooser with the form's key; the
     // chooser's answer shows their number and goes out as upload1, upload2, ...
     void photosFromTheChooser() {
-        tapPart("btn_img");
+        openAndCloseChooser();
         QCOMPARE(_buttons.size(), 1);
         QCOMPARE(_buttons[0].value("btn").toString(), Const::BTN_IMG_CHOOSER);
         QCOMPARE(_buttons[0].value("key").toString(), QString());
-        const ChooserCallback func = _buttons[0].value("func").value<ChooserCallback>();
+        const ImgChooserCallback func = _buttons[0].value("func").value<ImgChooserCallback>();
         QVERIFY(func);
         func({{"key", "/sdcard/a.jpg#5*/sdcard/b.jpg#7"}, {"id", QVariantList{5, 7}}});
         QCOMPARE(form()->drawing()->part("btn_img")->currentFrame(), 2);
         QCOMPARE(form()->drawing()->text("btn_img/txt")->toPlainText(), QStringLiteral("2"));
-        tapPart("btn_img");
+        openAndCloseChooser();
+        QCOMPARE(_buttons.size(), 2);
         QCOMPARE(_buttons[1].value("key").toString(),
                  QStringLiteral("/sdcard/a.jpg#5*/sdcard/b.jpg#7"));
         fill("Tea time");
@@ -480,15 +503,72 @@ private slots:
         QCOMPARE(sent("new_q")[0].value("upload2"), QStringLiteral("7"));
         QVERIFY(!sent("new_q")[0].has("upload3"));
         // A choice of nothing goes back to frame 1 and an empty label.
-        _buttons[1].value("func").value<ChooserCallback>()({{"key", ""}, {"id", QVariantList{}}});
+        _buttons[1].value("func").value<ImgChooserCallback>()(
+            {{"key", ""}, {"id", QVariantList{}}});
         QCOMPARE(form()->drawing()->part("btn_img")->currentFrame(), 1);
         QCOMPARE(form()->drawing()->text("btn_img/txt")->toPlainText(), QString());
     }
 
+    // The whole way with the device's image chooser: two pictures ticked and uploaded, OK,
+    // and their ids go out with the question; the chooser opens again on the form's key.
+    void photosThroughTheChooser() {
+        QTemporaryDir home;
+        const QString dcim = home.filePath("storage/DCIM");
+        QVERIFY(QDir().mkpath(dcim));
+        for (int i = 0; i < 2; ++i) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 120, 200, 220));
+            QVERIFY(image.save(QStringLiteral("%1/p%2.jpg").arg(dcim).arg(i), "JPEG"));
+        }
+        StorageRoots::setOverride({home.filePath("storage")});
+        StorageRoots::setUserDirectory(home.path());
+        ImgChooser* chooser = _main->imgChooser();
+        auto scan = [&] {
+            QSignalSpy scanned(chooser, &ImgChooser::scanned);
+            Clock::advance(ImgChooser::SCAN_DELAY);
+            QTRY_COMPARE_WITH_TIMEOUT(scanned.size(), 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(chooser->cells().begin(), chooser->cells().end(),
+                            [](ImgChooserItem* c) { return c->hasThumbnail(); }),
+                10000);
+            Clock::advance(1000);
+        };
+        tapPart("btn_img");
+        QVERIFY(_main->imgChooserShown());
+        scan();
+        QCOMPARE(chooser->cells().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy ended(chooser->cells().at(i), &ImgChooserItem::uploadEnded);
+            viewTap(_main->view(), chooser->cells().at(i)->mapToScene(QPointF(100, 100)));
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+            Clock::advance(1000);
+        }
+        viewTap(_main->view(), chooser->okButton()->sceneBoundingRect().center());
+        Clock::advance(1000);
+        QVERIFY(!_main->imgChooserShown());
+        QCOMPARE(form()->photoId().size(), 2);
+        QCOMPARE(form()->drawing()->text("btn_img/txt")->toPlainText(), QStringLiteral("2"));
+        fill("Tea time");
+        tapPart("btn");
+        settle();
+        QCOMPARE(sent("new_q").size(), 1);
+        QStringList ids{sent("new_q")[0].value("upload1"), sent("new_q")[0].value("upload2")};
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"100", "101"}));
+        QVERIFY(!form()->key().isEmpty());
+        tapPart("btn_img");
+        QVERIFY(_main->imgChooserShown());
+        QCOMPARE(_buttons.last().value("key").toString(), form()->key());
+        QTest::keyClick(_main->view(), Qt::Key_Escape);
+        StorageRoots::setOverride({});
+        StorageRoots::setUserDirectory({});
+    }
+
     // The chooser may answer after the form has gone: nothing happens then.
     void chooserAnswerAfterTheFormHasGone() {
-        tapPart("btn_img");
-        const ChooserCallback func = _buttons.last().value("func").value<ChooserCallback>();
+        openAndCloseChooser();
+        QCOMPARE(_buttons.size(), 1);
+        const ImgChooserCallback func = _buttons.last().value("func").value<ImgChooserCallback>();
         QTest::keyClick(_main->view(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form());
@@ -563,8 +643,9 @@ private slots:
         fill("Tea or coffee?", "  details  ");
         options({"Tea", "", "Coffee"});
         tapPart("opros/btn");
-        tapPart("btn_img");
-        _buttons.last().value("func").value<ChooserCallback>()(
+        openAndCloseChooser();
+        QCOMPARE(_buttons.size(), 1);
+        _buttons.last().value("func").value<ImgChooserCallback>()(
             {{"key", "/sdcard/a.jpg#9"}, {"id", QVariantList{9}}});
         tapPart("btn");
         QVERIFY(pumpQueue([this] { return _fake->heldCount() == 1; }));
