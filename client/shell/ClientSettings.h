@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,9 @@ struct ClientSettings {
     int screenshotDelay = 3000;
     bool exitAfterFirst = false; // for start-up measurements
     bool exitAfterFeed = false;
+    // The social services' sign-in page prefixes named by a setting, by service code; the
+    // services not named keep their built-in ones.
+    QMap<QString, QStringList> loginPrefixes;
 
     // Parses `args` (argv as a list). On a bad option, `error` is filled and false returned.
     bool parse(const QStringList& args, QString* error);

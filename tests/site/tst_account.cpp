@@ -61,6 +61,9 @@ private slots:
     void changeLang_data();
     void changeLang();
     void resetConnect();
+    // Last: its logins stay in the table that the refusals count.
+    void newcomerSignIn_data();
+    void newcomerSignIn();
 
 private:
     // The token of the login address `first` gave the device for the service.
@@ -183,6 +186,77 @@ void TestAccount::socialSignIn() {
                  .toInt(-1),
              0);
     QCOMPARE(get("/login/done?token=" + token.toLatin1()).status, 400);
+}
+
+// Someone the service knows but the community does not joins through the same form: a member
+// with the name given and nothing else, whom the client sends on to complete the profile.
+void TestAccount::newcomerSignIn_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("shown"); // name and surname as stored
+    QTest::newRow("fb") << "fb"
+                        << "Mia"
+                        << "Berg"
+                        << "Mia Berg";
+    QTest::newRow("ya, through its consent page") << "ya"
+                                                  << " Ян "
+                                                  << "Ко"
+                                                  << "Ян Ко";
+    QTest::newRow("no name") << "vk"
+                             << ""
+                             << ""
+                             << "Newcomer ";
+    QTest::newRow("markup and control characters") << "go" << QString("<b>Al") + QChar(1) + "</b>"
+                                                   << "x\ny"
+                                                   << "<b>Al</b> x y";
+    QTest::newRow("too long") << "tw" << QString(100, 'n') << "" << QString(40, 'n') + " ";
+}
+
+void TestAccount::newcomerSignIn() {
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, surname);
+    QFETCH(QString, shown);
+    const QString device = "newcomer-" + code;
+    const QString token = tokenFor(device, code);
+    const QString form =
+        QString::fromUtf8(get("/login/" + code.toLatin1() + "/?token=" + token.toLatin1()).body);
+    QVERIFY(form.contains("name=\"member\" value=\"new\""));
+    const qint64 before =
+        _server->context().database().scalar("SELECT COUNT(*) FROM members").toLongLong();
+    HttpResult sent =
+        post("/login/" + code.toLatin1() + "/",
+             {{"token", token}, {"member", "new"}, {"name", name}, {"surname", surname}});
+    QCOMPARE(sent.status, 303);
+    if (code == "ya") {
+        QVERIFY(sent.location.startsWith("/login/ya-oauth/"));
+        const QString member =
+            QUrlQuery(QUrl(QString::fromLatin1(sent.location))).queryItemValue("member");
+        QCOMPARE(get(sent.location).status, 200);
+        sent = post("/login/ya-oauth/", {{"token", token}, {"member", member}});
+        QCOMPARE(sent.status, 303);
+    }
+    const HttpResult final = get(sent.location);
+    QCOMPARE(final.status, 200);
+    const qint64 id =
+        QJsonDocument::fromJson(titleOf(final.body).toUtf8()).object().value("id").toInteger();
+    QVERIFY(id > 0);
+    QCOMPARE(_server->context().database().scalar("SELECT COUNT(*) FROM members").toLongLong(),
+             before + 1);
+    const QJsonObject user =
+        call(_base, "device_to_user", device, "0", {{"user", QString::number(id)}})
+            .value("user")
+            .toObject();
+    QCOMPARE(user.value("id").toInteger(), id);
+    QCOMPARE(user.value("name").toString() + ' ' + user.value("surname").toString(), shown);
+    QCOMPARE(user.value("email").toString(), QString());
+    QCOMPARE(user.value("sex").toInt(), 0);
+    QCOMPARE(user.value("bd").toString(), QStringLiteral("0000-00-00"));
+    QCOMPARE(user.value("soc").toString(), code);
+    QCOMPARE(linked(device), id);
+    // What the form shows of names is escaped, the newcomer's too.
+    QVERIFY(!QString::fromUtf8(final.body).contains("<b>Al"));
 }
 
 void TestAccount::deviceToUserNeedsThatLogin_data() {
