@@ -253,8 +253,13 @@ void Config::unlink() {
         _progress->show();
     Api::send(
         Api::METHOD_RESET_CONNECT_TO_DEVICE, {{QStringLiteral("fake"), QStringLiteral("fake")}},
-        [](const QJsonObject&) {
+        [](const QJsonObject& reply) {
             AppInfo::clearUser();
+            // The site hands out fresh login addresses: those of the start-up reply may have
+            // been used up by the sign-in this device is leaving.
+            const QJsonObject soc = Json::toObject(reply.value(QStringLiteral("soc")));
+            if (!soc.isEmpty())
+                AppInfo::setSoc(soc);
             dispatch(
                 AppEvent(AppEvent::CHANGE_PAGE, {{QStringLiteral("page"), Const::PAGE_AUTH_SOC}}));
         },

@@ -3,7 +3,6 @@
 #include "AskRules.h"
 #include "OprosItem.h"
 #include "QuestionDraft.h"
-#include "TextArea.h"
 #include "api/Api.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
@@ -20,6 +19,7 @@
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/TapTarget.h"
+#include "ui/TextArea.h"
 #include "ui/TextBox.h"
 
 #include <QBrush>
@@ -67,13 +67,13 @@ NewQ::NewQ(QGraphicsItem* parent) : VectorPage(parent) {
         // Return in the title goes on to the text.
         connect(_title, &LineInput::submitted, this, [this]() {
             if (_text)
-                _text->focusAtEnd();
+                _text->focusText();
         });
     }
     if (TextBox* box = _art->text(QStringLiteral("txt2"))) {
         box->setText(QString());
         _text = new TextArea(box);
-        connect(_text, &TextArea::changed, this, &NewQ::updatePlaceholders);
+        connect(_text, &TextArea::textChanged, this, &NewQ::updatePlaceholders);
     }
     for (const QString& hint : {QStringLiteral("txt_ph"), QStringLiteral("txt2_ph")}) {
         // The hints lie over the inputs and must let the touches through to them.
@@ -446,7 +446,7 @@ void NewQ::layoutForm(double W) {
     const QSizeF inputSize(textBox.width() - 2 * SAFE - (smileRect.width() + 30),
                            textBox.height() - 2 * SAFE);
     if (_text) {
-        _text->setWindowSize(inputSize);
+        _text->setWindow(inputSize.width(), inputSize.height());
         _text->setPos(textBox.left() + SAFE, textBox.top() + SAFE);
     }
     if (TextBox* hint = _art->text(QStringLiteral("txt2_ph"))) {

@@ -4,7 +4,6 @@
 #include "TestInput.h"
 #include "ask/NewQ.h"
 #include "ask/OprosItem.h"
-#include "ask/TextArea.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
@@ -21,6 +20,7 @@
 #include "ui/Fonts.h"
 #include "ui/LineInput.h"
 #include "ui/ScrollController.h"
+#include "ui/TextArea.h"
 
 #include <QGraphicsScene>
 #include <QSqlDatabase>

@@ -61,6 +61,7 @@ private slots:
     void changeLang_data();
     void changeLang();
     void resetConnect();
+    void signInAgainAfterSigningOut();
     // Last: its logins stay in the table that the refusals count.
     void newcomerSignIn_data();
     void newcomerSignIn();
@@ -619,6 +620,40 @@ void TestAccount::resetConnect() {
     // The member's other device stays signed in; the member is still there.
     QCOMPARE(linked("tablet-of-1"), 1);
     QVERIFY(_server->context().members().member(1));
+}
+
+// A device that signs out can sign in again in the same run: the tokens of its start-up
+// addresses are used up, so the unlink reply carries fresh addresses, and they work.
+void TestAccount::signInAgainAfterSigningOut() {
+    const QString device = "phone-again";
+    const QString firstToken = tokenFor(device, "vk");
+    QCOMPARE(signIn("vk", firstToken, 3).status, 200);
+    QCOMPARE(call(_base, "device_to_user", device, "0", {{"user", "3"}})
+                 .value("user")
+                 .toObject()
+                 .value("id")
+                 .toInt(),
+             3);
+    const QJsonObject reset =
+        call(_base, "reset_connect_to_device", device, "3", {{"fake", "fake"}});
+    QVERIFY2(reset.contains("ok"), jsonText(reset));
+    QCOMPARE(linked(device), 0);
+    // The old address is spent; the new one is the device's own and signs in again.
+    QVERIFY(signIn("vk", firstToken, 3).status != 200);
+    const QString fresh = QUrlQuery(QUrl(reset.value("soc").toObject().value("vk").toString()))
+                              .queryItemValue("token");
+    QVERIFY(!fresh.isEmpty());
+    QVERIFY(fresh != firstToken);
+    for (const QString& provider : LoginTokens::providers())
+        QVERIFY2(reset.value("soc").toObject().contains(provider), qPrintable(provider));
+    QCOMPARE(signIn("vk", fresh, 4).status, 200);
+    QCOMPARE(call(_base, "device_to_user", device, "0", {{"user", "4"}})
+                 .value("user")
+                 .toObject()
+                 .value("id")
+                 .toInt(),
+             4);
+    QCOMPARE(linked(device), 4);
 }
 
 QTEST_MAIN(TestAccount)

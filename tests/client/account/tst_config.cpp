@@ -228,6 +228,16 @@ private slots:
 
     void unlink() {
         open();
+        // The site answers with fresh login addresses: the start-up reply's may be used up.
+        const QJsonObject fresh{{"vk", "http://127.0.0.1:1/login/vk?token=fresh"}};
+        _client.setScript([&](const FakeService::Request& r) {
+            if (r.method() != "reset_connect_to_device")
+                return FakeService::json(FakeService::echo(r));
+            QJsonObject reply = QJsonDocument::fromJson(FakeService::echo(r)).object();
+            reply.insert("ok", 1);
+            reply.insert("soc", fresh);
+            return FakeService::json(QJsonDocument(reply).toJson());
+        });
         tap("block_soc/btn");
         QVERIFY(page()->progress()->isVisible());
         QVERIFY(pumpQueue([&] { return !requests("reset_connect_to_device").isEmpty(); }));
@@ -236,6 +246,7 @@ private slots:
         QCOMPARE(AppInfo::myId(), 0);
         QVERIFY(!AppInfo::hasUser());
         QVERIFY(!AppInfo::hdrShow());
+        QCOMPARE(AppInfo::soc(), fresh);
         // The unread poll has nobody to ask for.
         QVERIFY(pumpQueue(
             [] { return Api::instance()->queueLength() == 0 && !Api::instance()->inFlight(); }));

@@ -7,7 +7,6 @@
 #include "ask/NewQ.h"
 #include "ask/OprosItem.h"
 #include "ask/QuestionDraft.h"
-#include "ask/TextArea.h"
 #include "core/AppEvent.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
@@ -27,6 +26,7 @@
 #include "ui/LoaderCircle.h"
 #include "ui/ScrollController.h"
 #include "ui/Stage.h"
+#include "ui/TextArea.h"
 #include "ui/TextBox.h"
 #include "ui/TintEffect.h"
 
