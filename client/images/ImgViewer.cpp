@@ -95,6 +95,8 @@ ImgViewer::ImgViewer(const QList<Photo>& mas, int id, QGraphicsItem* parent)
 
     if (RootHandle* root = AppInfo::main()) {
         root->hideHeader();
+        // The backdrop takes every touch, the screen's left edge included.
+        root->setMenuDragEnabled(false);
         _headerHidden = true;
     }
 }
@@ -176,8 +178,10 @@ void ImgViewer::giveHeaderBack() {
     if (!_headerHidden)
         return;
     _headerHidden = false;
-    if (RootHandle* root = AppInfo::main())
+    if (RootHandle* root = AppInfo::main()) {
         root->showHeader();
+        root->setMenuDragEnabled(true);
+    }
 }
 
 void ImgViewer::close() {

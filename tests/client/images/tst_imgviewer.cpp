@@ -249,11 +249,12 @@ private slots:
         QTest::addColumn<QPointF>("to");
         QTest::addColumn<double>("left"); // of the photo once it has settled
         // Fitted to the height, 960 by 1280: 240 to pan. Dragged far enough that a photo
-        // not zoomed in would page, it stays and comes back to the screen's edges. (A press
-        // at the very left edge would go to the side menu's drag strip.)
+        // not zoomed in would page, it stays and comes back to the screen's edges. A press at
+        // the very left edge, where the side menu's drag strip lies, still takes the photo.
         QTest::newRow("far to the left")
             << false << QPointF(700, 640) << QPointF(20, 640) << -240.0;
-        QTest::newRow("far to the right") << false << QPointF(60, 640) << QPointF(700, 640) << 0.0;
+        QTest::newRow("far to the right, from the edge")
+            << false << QPointF(3, 640) << QPointF(700, 640) << 0.0;
         QTest::newRow("far to the left, after a page")
             << true << QPointF(700, 640) << QPointF(20, 640) << -240.0;
         QTest::newRow("far to the right, after a page")
@@ -284,6 +285,7 @@ private slots:
         QVERIFY(!viewer()->holder(0)->isVisible());
         QVERIFY(!viewer()->holder(2)->isVisible());
         compareRects(shown(), QRectF(left, 0, 960, 1280));
+        QVERIFY(!_main->menuOpen());
     }
 
     void edgesAreCorrected_data() {
