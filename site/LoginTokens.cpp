@@ -116,11 +116,15 @@ bool LoginTokens::consume(const QString& deviceId, qint64 memberId) {
     if (!MemberStore::isValidDeviceId(deviceId) || memberId <= 0)
         return false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // One row only: the newest completed token of this device and member.
-    QSqlQuery query = _db.run(
-        QStringLiteral("UPDATE login_tokens SET used_at = ? WHERE token_hash = ("
-                       " SELECT token_hash FROM login_tokens WHERE device_key = ? AND member_id = ?"
-                       " AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC LIMIT 1)"),
-        {now, MemberStore::deviceKey(deviceId), memberId, now});
+    // One row only: the newest completed token of this device and member. "used_at IS NULL"
+    // stands outside the subquery too: of two requests at once that both chose the token, the
+    // second finds it used when the first has committed (PostgreSQL checks the row again, not
+    // the subquery).
+    QSqlQuery query =
+        _db.run(QStringLiteral(
+                    "UPDATE login_tokens SET used_at = ? WHERE used_at IS NULL AND token_hash = ("
+                    " SELECT token_hash FROM login_tokens WHERE device_key = ? AND member_id = ?"
+                    " AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC LIMIT 1)"),
+                {now, MemberStore::deviceKey(deviceId), memberId, now});
     return query.isActive() && query.numRowsAffected() == 1;
 }

@@ -73,15 +73,14 @@ bool MemberStore::unlinkDevice(const QString& deviceId) {
 }
 
 qint64 MemberStore::addMember(const Member& m) {
-    QSqlQuery query = _db.run(
-        QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname, ava, soc,"
-                       " status, country, city, created_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc, m.status,
-         m.country, m.city, QDateTime::currentSecsSinceEpoch()});
-    if (!query.isActive())
-        return 0;
-    return query.lastInsertId().toLongLong();
+    return _db
+        .scalar(QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname,"
+                               " ava, soc, status, country, city, created_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc, m.status,
+                 m.country, m.city, QDateTime::currentSecsSinceEpoch()},
+                0)
+        .toLongLong();
 }
 
 bool MemberStore::setAva(qint64 memberId, const QString& ava) {

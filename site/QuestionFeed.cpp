@@ -42,7 +42,7 @@ FeedSql feedSql(const FeedRequest& feed) {
     sql.key = QStringLiteral("q.created");
     switch (feed.kind()) {
     case Kind::Unknown:
-        sql.where = QStringLiteral("0");
+        sql.where = QStringLiteral("1 = 0");
         break;
     case Kind::New:
         sql.where = QStringLiteral("q.is_open = 1");
@@ -62,7 +62,8 @@ FeedSql feedSql(const FeedRequest& feed) {
         sql.where = QStringLiteral("q.is_open = 0");
         break;
     case Kind::Search:
-        sql.where = QStringLiteral("(q.title LIKE ? ESCAPE '\\' OR q.text LIKE ? ESCAPE '\\')");
+        sql.where = QStringLiteral(
+            "(q.search_title LIKE ? ESCAPE '\\' OR q.search_text LIKE ? ESCAPE '\\')");
         sql.values << feed.searchPattern() << feed.searchPattern();
         break;
     case Kind::MyQuestions:

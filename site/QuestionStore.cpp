@@ -1,9 +1,12 @@
 #include "QuestionStore.h"
 
 #include "Database.h"
+#include "SearchText.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QVariant>
+#include <climits>
 
 namespace {
 
@@ -17,19 +20,17 @@ QVariant idOrNull(qint64 id) {
 QuestionStore::QuestionStore(Database& db) : _db(db) {}
 
 qint64 QuestionStore::insert(const QString& sql, const QVariantList& values) {
-    QSqlQuery query = _db.run(sql, values);
-    // An insert that ON CONFLICT DO NOTHING skipped leaves the last id of some earlier insert
-    // behind.
-    if (!query.isActive() || query.numRowsAffected() <= 0)
-        return 0;
-    return query.lastInsertId().toLongLong();
+    // The new row's id as the insert itself reports it: no row (ON CONFLICT DO NOTHING skipped
+    // it) is no id, and no other connection's insert can come in between.
+    return _db.scalar(sql + QStringLiteral(" RETURNING id"), values, 0).toLongLong();
 }
 
 qint64 QuestionStore::addQuestion(qint64 memberId, const QString& title, const QString& text,
                                   const QString& created, bool poll) {
-    return insert(QStringLiteral("INSERT INTO questions (member_id, title, text, created, is_poll)"
-                                 " VALUES (?, ?, ?, ?, ?)"),
-                  {memberId, title, text, created, poll ? 1 : 0});
+    return insert(QStringLiteral("INSERT INTO questions (member_id, title, text, created, is_poll,"
+                                 " search_title, search_text) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {memberId, title, text, created, poll ? 1 : 0, SearchText::key(title),
+                   SearchText::key(text)});
 }
 
 bool QuestionStore::setOpen(qint64 questionId, bool open) {
@@ -55,11 +56,13 @@ qint64 QuestionStore::addAnswer(qint64 questionId, qint64 parentId, qint64 membe
 qint64 QuestionStore::addPollVote(qint64 questionId, qint64 variantId, qint64 memberId,
                                   const QString& created) {
     // The variant must belong to the question; the unique index refuses a second vote.
-    return insert(QStringLiteral("INSERT INTO answers (question_id, parent_id, member_id, text,"
-                                 " created, is_read, variant_id)"
-                                 " SELECT question_id, NULL, ?, '', ?, 1, id FROM poll_variants"
-                                 " WHERE id = ? AND question_id = ? ON CONFLICT DO NOTHING"),
-                  {memberId, created, variantId, questionId});
+    return insert(
+        QStringLiteral("INSERT INTO answers (question_id, parent_id, member_id, text,"
+                       " created, is_read, variant_id)"
+                       " SELECT question_id, NULL, CAST(? AS BIGINT), '', CAST(? AS TEXT),"
+                       " 1, id FROM poll_variants"
+                       " WHERE id = ? AND question_id = ? ON CONFLICT DO NOTHING"),
+        {memberId, created, variantId, questionId});
 }
 
 bool QuestionStore::chooseBest(qint64 answerId, bool seen) {
@@ -197,8 +200,19 @@ bool QuestionStore::addGuestViews(qint64 questionId, qint64 count) {
 }
 
 qint64 QuestionStore::addPhoto(qint64 memberId, const QString& path, const QString& created) {
-    return insert(QStringLiteral("INSERT INTO photos (member_id, path, created) VALUES (?, ?, ?)"),
-                  {idOrNull(memberId), path, created});
+    // Random ids, as uploads get them: an id the database counted up could meet an upload's
+    // (PostgreSQL's counter does not know of ids given), and a clash just draws again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const qint64 id = QRandomGenerator::global()->bounded(1, INT_MAX);
+        QSqlQuery query = _db.run(QStringLiteral("INSERT INTO photos (id, member_id, path, created)"
+                                                 " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                                  {id, idOrNull(memberId), path, created});
+        if (!query.isActive())
+            return 0;
+        if (query.numRowsAffected() == 1)
+            return id;
+    }
+    return 0;
 }
 
 bool QuestionStore::attachPhoto(qint64 photoId, qint64 questionId, qint64 answerId, int position) {

@@ -1,5 +1,7 @@
 #include "ServiceDispatcher.h"
 
+#include "Database.h"
+#include "ServiceContext.h"
 #include "ServiceRequest.h"
 
 void ServiceDispatcher::add(std::unique_ptr<ServiceMethod> method) {
@@ -21,7 +23,13 @@ QJsonObject ServiceDispatcher::dispatch(const ServiceRequest& request,
                                                          ? QStringLiteral("missing method")
                                                          : QStringLiteral("unknown method")}};
     }
+    Database& db = context.database();
+    db.beginRequest();
     QJsonObject reply = it.value()->handle(request, context);
+    // What the method made of a database that did not answer (empty lists, "not stored") would
+    // be no true reply: the client gets an error instead, and may ask again.
+    if (db.unavailableInRequest())
+        reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("database unavailable")}};
     reply.insert(QStringLiteral("method"), name);
     return reply;
 }

@@ -46,7 +46,12 @@ SiteServer::SiteServer(const QString& dataDir, const SiteOptions& options, QObje
         _error = QStringLiteral("cannot create %1").arg(imgDir);
         return;
     }
-    _db = std::make_unique<Database>(databaseFile());
+    const DatabaseUrl url = _options.database.isEmpty() ? DatabaseUrl::sqlite(databaseFile())
+                                                        : DatabaseUrl::parse(_options.database);
+    Database::Settings settings;
+    settings.busyTimeoutMs = _options.busyTimeoutMs;
+    settings.sharedFile = _options.sharedDatabase;
+    _db = std::make_unique<Database>(url, settings);
     if (!_db->open()) {
         _error = _db->errorString();
         return;

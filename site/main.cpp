@@ -1,6 +1,7 @@
 // vopramo-site: the community's site, run locally for the demo, the tests and the benchmarks.
 
 #include "AuthCodes.h"
+#include "DatabaseUrl.h"
 #include "ServiceContext.h"
 #include "SiteServer.h"
 
@@ -77,14 +78,29 @@ int main(int argc, char* argv[]) {
         QStringLiteral("With more tags than N the list of all tags comes as letters (default "
                        "100)."),
         QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption databaseOption(
+        QStringLiteral("database"),
+        QStringLiteral("Where the community is kept: sqlite:PATH (default DATA/site.sqlite) or "
+                       "postgresql://USER@HOST:PORT/DB (a Unix socket folder as ?host=DIR)."),
+        QStringLiteral("URL"));
     const QCommandLineOption issueCodeOption(
         QStringLiteral("issue-code"),
         QStringLiteral("Print a one-time sign-in code for the member (with --data) and quit."),
         QStringLiteral("MEMBER_ID"));
     parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
                        publicUrlOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption,
-                       perAddressOption, uploadLimitOption, tagLettersOption, issueCodeOption});
+                       perAddressOption, uploadLimitOption, tagLettersOption, databaseOption,
+                       issueCodeOption});
     parser.process(app);
+
+    // Checked before anything is opened; the message names the address without its password.
+    QString database;
+    if (parser.isSet(databaseOption)) {
+        database = parser.value(databaseOption);
+        const DatabaseUrl url = DatabaseUrl::parse(database);
+        if (!url.isValid())
+            return fail(QStringLiteral("--database: ") + url.error());
+    }
 
     if (parser.isSet(issueCodeOption)) {
         if (!parser.isSet(dataOption))
@@ -95,6 +111,7 @@ int main(int argc, char* argv[]) {
             return fail(QStringLiteral("--issue-code takes a member id"));
         SiteOptions options;
         options.demoDevice = parser.value(deviceOption);
+        options.database = database;
         SiteServer site(parser.value(dataOption), options);
         if (!site.isReady())
             return fail(site.errorString());
@@ -122,6 +139,7 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("--listen must be an IP address, not %1").arg(listenText));
 
     SiteOptions options;
+    options.database = database;
     options.defaultLang = parser.value(langOption);
     options.demoDevice = parser.value(deviceOption);
     options.publicUrl = parser.value(publicUrlOption);

@@ -38,7 +38,9 @@ void TestCommandLine::initTestCase() {
 QString TestCommandLine::startSite(QProcess& site, const QTemporaryDir& dir,
                                    const QStringList& arguments) {
     site.setProcessChannelMode(QProcess::SeparateChannels);
-    site.start(_program, QStringList{"--port", "0", "--data", dir.filePath("data")} + arguments);
+    site.start(_program, QStringList{"--port", "0", "--data", dir.filePath("data"), "--database",
+                                     databaseFor(dir.filePath("data"))} +
+                             arguments);
     if (!site.waitForStarted())
         return {};
     QByteArray line;
