@@ -70,6 +70,13 @@ qint64 AuthCodes::redeem(const QString& deviceId, const QString& typed) {
         return 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString device = MemberStore::deviceKey(deviceId);
+    // The device's row first: in the caller's transaction it stays locked until the try is
+    // counted, so that tries of one device sent at once to several site processes are
+    // counted one after another and cannot all pass the check below together.
+    _db.run(QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                           " VALUES (?, NULL, ?, ?)"
+                           " ON CONFLICT(device_key) DO UPDATE SET last_seen = excluded.last_seen"),
+            {device, now, now});
     _db.run(QStringLiteral("DELETE FROM auth_code_failures WHERE failed_at <= ?"),
             {now - FAILURE_WINDOW_SECONDS});
     _db.run(QStringLiteral("DELETE FROM auth_codes WHERE expires_at <= ?"), {now});
