@@ -360,28 +360,11 @@ bool Database::open() {
                                                : QStringLiteral("libqt6sql6-psql"));
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::contains(_name)
-                          ? QSqlDatabase::database(_name, false)
-                          : QSqlDatabase::addDatabase(_dialect.driver, _name);
-    db.setDatabaseName(_url.databaseName());
-    if (_url.engine() == DatabaseUrl::Engine::SQLite) {
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, _settings.busyTimeoutMs)));
-    } else {
-        db.setHostName(_url.host());
-        db.setPort(_url.port());
-        db.setUserName(_url.user());
-        db.setPassword(_url.password());
-        db.setConnectOptions(_url.connectOptions());
-    }
-    if (!db.open()) {
+    if (!connectNow()) {
         // The driver's text names host and user at most; the address is given without its
         // password.
-        _error = QStringLiteral("cannot open %1: %2").arg(_url.text(), db.lastError().text());
-        return false;
-    }
-    if (!startSession()) {
-        _error = QStringLiteral("cannot set up the connection to %1").arg(_url.text());
+        _error =
+            QStringLiteral("cannot open %1: %2").arg(_url.text(), connection().lastError().text());
         return false;
     }
     if (_settings.sharedFile && _url.engine() == DatabaseUrl::Engine::SQLite &&
@@ -403,9 +386,28 @@ bool Database::startSession() {
 }
 
 bool Database::connectNow() {
-    QSqlDatabase db = connection();
-    db.close();
+    dropConnection();
+    QSqlDatabase db = QSqlDatabase::addDatabase(_dialect.driver, _name);
+    db.setDatabaseName(_url.databaseName());
+    if (_url.engine() == DatabaseUrl::Engine::SQLite) {
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, _settings.busyTimeoutMs)));
+    } else {
+        db.setHostName(_url.host());
+        db.setPort(_url.port());
+        db.setUserName(_url.user());
+        db.setPassword(_url.password());
+        db.setConnectOptions(_url.connectOptions());
+    }
     return db.open() && startSession();
+}
+
+void Database::dropConnection() {
+    // The connection goes first and takes its driver along: statements that outlive it then
+    // have nothing to free on the server (which, gone, would only make each say so).
+    if (QSqlDatabase::contains(_name))
+        QSqlDatabase::removeDatabase(_name);
+    _statements.clear();
 }
 
 int Database::schemaVersion() const {
@@ -501,8 +503,7 @@ bool Database::failed(const QSqlError& error, const QString& sql) const {
         break;
     }
     // The connection's prepared statements died with it.
-    _statements.clear();
-    connection().close();
+    const_cast<Database*>(this)->dropConnection();
     _lost = true;
     // Outside a transaction nothing else depended on the connection: opened again at once, the
     // statement runs once more, and a server that restarted since the last request costs no
@@ -566,10 +567,12 @@ Database::Outcome Database::acquire(const QString& sql, const QVariantList& valu
     bindAll(statement->query, values);
     if (!statement->query.exec()) {
         const QSqlError error = statement->query.lastError();
+        // A lost connection is opened again and the statement run once more, afresh (the kept
+        // statements went with the connection).
+        const bool again = failed(error, sql);
         // Not kept after a failure: the next call prepares it afresh.
-        _statements.erase(it);
-        // A lost connection is opened again and the statement run once more, afresh.
-        return failed(error, sql) ? Outcome::Afresh : Outcome::Failed;
+        _statements.remove(sql);
+        return again ? Outcome::Afresh : Outcome::Failed;
     }
     statement->inUse = true;
     *kept = statement;

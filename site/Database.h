@@ -104,7 +104,9 @@ private:
     // Runs a statement of ours that takes no values and gives no rows, unprepared: BEGIN,
     // PRAGMA and the schema's statements are none that PostgreSQL's PREPARE takes.
     bool exec(const QString& sql) const;
+    // (Re)opens the named connection; dropConnection() removes it, kept statements and all.
     bool connectNow();
+    void dropConnection();
     bool startSession();
     bool migrate();
     // Whether statements may be sent: true unless the connection is lost and could not be

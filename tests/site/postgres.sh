@@ -2,7 +2,8 @@
 # A private PostgreSQL server for the site suites: `postgres.sh start STATE` makes a cluster in
 # a new folder under /tmp, starts it on a Unix socket in that folder only (no TCP), and writes
 # into the file STATE the address of its maintenance database; `postgres.sh stop STATE` stops
-# it and removes the folder. CTest's "postgres" fixture runs both around the PostgreSQL run of
+# it and removes the folder; `pause` stops it and `resume` starts it again on the same data, for
+# a suite that takes the server away under a running site. CTest's "postgres" fixture runs both around the PostgreSQL run of
 # the suites; a suite that needs a server of its own (to stop it) runs it too.
 #
 # PostgreSQL refuses to run as root: as root the server runs as Debian's postgres user, which
@@ -43,9 +44,17 @@ start)
     echo "PostgreSQL could not start: initdb failed: $(tail -n1 "$dir/initdb.log")" >&2
     exit 1
   fi
-  if ! (cd / && as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-k $dir -c listen_addresses='' -c max_connections=300 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-    start >/dev/null 2>&1); then
+  # In its configuration, so that a resumed server listens where the first start did.
+  as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
+unix_socket_directories = '$dir'
+listen_addresses = ''
+max_connections = 300
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+CONF
+  if ! (cd / && as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+    >/dev/null 2>&1); then
     echo "PostgreSQL could not start: $(tail -n1 "$dir/server.log" 2>/dev/null)" >&2
     exit 1
   fi
@@ -55,8 +64,16 @@ start)
 stop)
   stop_server
   ;;
+pause)
+  dir=$(cat "$state.dir")
+  (cd / && as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null)
+  ;;
+resume)
+  dir=$(cat "$state.dir")
+  (cd / && as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null)
+  ;;
 *)
-  echo "usage: postgres.sh start|stop STATE" >&2
+  echo "usage: postgres.sh start|stop|pause|resume STATE" >&2
   exit 2
   ;;
 esac
