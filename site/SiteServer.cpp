@@ -9,6 +9,7 @@
 #include "SiteLog.h"
 #include "SiteRoutes.h"
 #include "http/GuardedTcpServer.h"
+#include "http/SharedPort.h"
 
 #include <QDir>
 #include <QHttpServer>
@@ -119,14 +120,23 @@ QString SiteServer::listeningUrl(const QHostAddress& address, quint16 port) {
     return QStringLiteral("http://%1:%2/").arg(host).arg(port);
 }
 
-bool SiteServer::listen(const QHostAddress& address, quint16 port) {
+bool SiteServer::listen(const QHostAddress& address, quint16 port, bool sharedPort) {
     if (!_ready || _port != 0)
         return false;
     // Our own listening socket, so that every connection passes the guards before the HTTP
     // server gets it; the HTTP server takes it over.
     auto* front = new GuardedTcpServer(_options.limits);
-    if (!front->listen(address, port)) {
+    QString why;
+    const qintptr shared =
+        sharedPort ? SharedPort::listen(address, port, HttpLimits::LISTEN_BACKLOG, &why) : -1;
+    const bool listening = sharedPort ? shared >= 0 && front->setSocketDescriptor(shared)
+                                      : front->listen(address, port);
+    if (!listening) {
         _error = QStringLiteral("cannot listen on %1 port %2").arg(address.toString()).arg(port);
+        if (!why.isEmpty())
+            _error += QStringLiteral(": ") + why;
+        if (shared >= 0 && front->socketDescriptor() != shared)
+            SharedPort::close(shared);
         delete front;
         return false;
     }
