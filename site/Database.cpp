@@ -277,11 +277,14 @@ QStringList schemaStep6() {
 }
 
 // Step 7: what search compares, the title and text folded to one case (SearchText), filled
-// in for the questions there are.
+// in for the questions there are; and an index for the answer counts of the feeds.
 QStringList schemaStep7() {
     return {
         QStringLiteral("ALTER TABLE questions ADD COLUMN search_title TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE questions ADD COLUMN search_text TEXT NOT NULL DEFAULT ''"),
+        // Every feed row counts its question's answers: from this index alone, without
+        // reading the answers themselves.
+        QStringLiteral("CREATE INDEX answers_question_parent ON answers(question_id, parent_id)"),
     };
 }
 

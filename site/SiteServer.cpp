@@ -94,7 +94,8 @@ void SiteServer::setupRoutes() {
         [this](const QHttpServerRequest& request) {
             const ServiceRequest call =
                 ServiceRequest::fromQuery(request.url().query(QUrl::FullyEncoded).toLatin1());
-            QHttpServerResponse response(_dispatcher->dispatch(call, *_context));
+            QHttpServerResponse response(QByteArrayLiteral("application/json"),
+                                         _dispatcher->reply(call, *_context));
             // Replies carry login tokens and member data: nobody keeps a copy.
             response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
             return response;

@@ -208,6 +208,7 @@ void TestDatabaseFaults::killedInASchemaStep() {
         QSqlQuery alter(db.connection());
         QVERIFY(alter.exec("ALTER TABLE questions DROP COLUMN search_title"));
         QVERIFY(alter.exec("ALTER TABLE questions DROP COLUMN search_text"));
+        QVERIFY(alter.exec("DROP INDEX answers_question_parent"));
     }
     const int older = Database::SCHEMA_VERSION - 1;
     if (postgres) {
