@@ -7,7 +7,7 @@
 # the suites; a suite that needs a server of its own (to stop it) runs it too.
 #
 # PostgreSQL refuses to run as root: as root the server runs as Debian's postgres user, which
-# then owns the folder. Durability is off (fsync and the like): the data is thrown away.
+# then owns the folder. Durability is off (fsync and the like) unless VOPRAMO_PG_DURABLE=1.
 set -euo pipefail
 command="${1:?start or stop}"
 state="${2:?the state file}"
@@ -49,10 +49,13 @@ start)
 unix_socket_directories = '$dir'
 listen_addresses = ''
 max_connections = 300
-fsync = off
-synchronous_commit = off
-full_page_writes = off
 CONF
+  # The benchmarks measure a server as it would run (VOPRAMO_PG_DURABLE=1); the tests' data
+  # is thrown away.
+  if [ "${VOPRAMO_PG_DURABLE:-0}" != 1 ]; then
+    printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n' |
+      as_owner tee -a "$dir/data/postgresql.conf" >/dev/null
+  fi
   if ! (cd / && as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
     >/dev/null 2>&1); then
     echo "PostgreSQL could not start: $(tail -n1 "$dir/server.log" 2>/dev/null)" >&2
