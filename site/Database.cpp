@@ -276,9 +276,19 @@ QStringList schemaStep6() {
     };
 }
 
-// Step 7: what search compares, the title and text folded to one case (SearchText), filled
-// in for the questions there are; and an index for the answer counts of the feeds.
+// Step 7: uploads remember, by its key, the device that sent them: only a question or an
+// answer of that same device may take them.
 QStringList schemaStep7() {
+    return {
+        QStringLiteral("ALTER TABLE photos ADD COLUMN uploaded_by TEXT"),
+        QStringLiteral("CREATE INDEX photos_pending_by ON photos(uploaded_by)"
+                       " WHERE question_id IS NULL AND answer_id IS NULL"),
+    };
+}
+
+// Step 8: what search compares, the title and text folded to one case (SearchText), filled
+// in for the questions there are; and an index for the answer counts of the feeds.
+QStringList schemaStep8() {
     return {
         QStringLiteral("ALTER TABLE questions ADD COLUMN search_title TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE questions ADD COLUMN search_text TEXT NOT NULL DEFAULT ''"),
@@ -313,13 +323,10 @@ struct SchemaStep {
 };
 
 QList<SchemaStep> schemaSteps(const SqlDialect& d) {
-    return {{schemaStep1(d), {}},
-            {schemaStep2(d), {}},
-            {schemaStep3(), {}},
-            {schemaStep4(), {}},
-            {schemaStep5(), {}},
-            {schemaStep6(), {}},
-            {schemaStep7(), fillSearchKeys}};
+    return {{schemaStep1(d), {}}, {schemaStep2(d), {}},
+            {schemaStep3(), {}},  {schemaStep4(), {}},
+            {schemaStep5(), {}},  {schemaStep6(), {}},
+            {schemaStep7(), {}},  {schemaStep8(), fillSearchKeys}};
 }
 
 } // namespace

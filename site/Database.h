@@ -86,7 +86,7 @@ public:
     bool setMeta(const QString& key, const QString& value);
 
     int schemaVersion() const;
-    static constexpr int SCHEMA_VERSION = 7;
+    static constexpr int SCHEMA_VERSION = 8;
 
     QSqlDatabase connection() const;
 

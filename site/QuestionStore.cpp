@@ -199,14 +199,17 @@ bool QuestionStore::addGuestViews(qint64 questionId, qint64 count) {
         .isActive();
 }
 
-qint64 QuestionStore::addPhoto(qint64 memberId, const QString& path, const QString& created) {
+qint64 QuestionStore::addPhoto(qint64 memberId, const QString& path, const QString& created,
+                               const QString& uploadedBy) {
     // Random ids, as uploads get them: an id the database counted up could meet an upload's
     // (PostgreSQL's counter does not know of ids given), and a clash just draws again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const qint64 id = QRandomGenerator::global()->bounded(1, INT_MAX);
-        QSqlQuery query = _db.run(QStringLiteral("INSERT INTO photos (id, member_id, path, created)"
-                                                 " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                                  {id, idOrNull(memberId), path, created});
+        QSqlQuery query =
+            _db.run(QStringLiteral("INSERT INTO photos (id, member_id, path, created, uploaded_by)"
+                                   " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                    {id, idOrNull(memberId), path, created,
+                     uploadedBy.isEmpty() ? QVariant() : QVariant(uploadedBy)});
         if (!query.isActive())
             return 0;
         if (query.numRowsAffected() == 1)

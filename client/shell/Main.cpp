@@ -14,8 +14,10 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/ImgChooserCallback.h"
 #include "core/Json.h"
 #include "core/Timer.h"
+#include "images/ImgChooser.h"
 #include "platform/DeviceId.h"
 #include "platform/Log.h"
 #include "platform/WindowActivation.h"
@@ -75,7 +77,7 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     AppInfo::setMain(this);
     startUnreadPoll();
     sendFirst();
-    // The image chooser comes with the device-images subsystem.
+    createImgChooser();
     // The poll's first round, at once: with no member linked yet it sends nothing.
     tmrComplete();
     _view->show();
@@ -190,7 +192,40 @@ Main::~Main() {
     // owns it (the client may be closed on the start screen after "Connection error").
     if (!_dragStrip->parentItem())
         delete _dragStrip;
+    // Off the screen the chooser belongs to nobody else either.
+    if (_chooser && !_chooser->scene())
+        delete _chooser;
     delete _view;
+}
+
+void Main::createImgChooser() {
+    // One for the whole run, off the screen until a caller asks for it; it follows the
+    // screen's turns meanwhile.
+    _chooser = new ImgChooser;
+}
+
+bool Main::imgChooserShown() const {
+    return _chooser && _chooser->scene();
+}
+
+void Main::showImgChooser(const AppEvent& e) {
+    if (!_chooser)
+        return;
+    // Above everything, the header included; only the toast (and the log) stand higher.
+    _chooser->setZValue(500);
+    _chooser->setPos(0, 0);
+    if (_chooser->parentItem() != _stage)
+        _chooser->setParentItem(_stage);
+    _chooser->show(e.data().value(QStringLiteral("key")).toString(),
+                   e.data().value(QStringLiteral("func")).value<ImgChooserCallback>());
+}
+
+void Main::hideImgChooser() {
+    if (!imgChooserShown())
+        return;
+    _chooser->setParentItem(nullptr);
+    if (QGraphicsScene* scene = _chooser->scene())
+        scene->removeItem(_chooser);
 }
 
 void Main::forwardQueueReports() {
@@ -389,6 +424,10 @@ void Main::btnManager(const AppEvent& e) {
             hideMenu(true);
         else
             showMenu(true);
+    } else if (btn == Const::BTN_IMG_CHOOSER) {
+        showImgChooser(e);
+    } else if (btn == Const::BTN_IMG_SELECT) {
+        hideImgChooser();
     }
 }
 
@@ -420,6 +459,11 @@ bool Main::keyManage(QKeyEvent* event) {
     SimplePage* page = _pages->currentPage();
     if (back && page && page->backButton())
         return true;
+    // Any key closes the chooser, and hands the caller nothing.
+    if (imgChooserShown()) {
+        hideImgChooser();
+        return true;
+    }
     if (back && menuOpen()) {
         hideMenu(true);
         return true;

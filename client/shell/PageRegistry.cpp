@@ -2,6 +2,10 @@
 
 #include "EmptyPage.h"
 #include "Preloader.h"
+#include "account/AddData.h"
+#include "account/Auth.h"
+#include "account/AuthSoc.h"
+#include "account/Config.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/Json.h"
@@ -51,12 +55,12 @@ QHash<QString, PageType>& types() {
         auto add = [&m](const PageType& type) { m.insert(type.name, type); };
         add(Preloader::pageType());
         add(MainPage::pageType());
+        add(AuthSoc::pageType());
+        add(Auth::pageType());
+        add(AddData::pageType());
+        add(Config::pageType());
         // Pages of subsystems not built yet, with what their own classes will carry.
         using H = PageType::Header;
-        add(standIn(Const::PAGE_AUTH, {}, H::Unchanged, false));
-        add(standIn(Const::PAGE_AUTH_SOC, {}, H::Hidden, false));
-        add(standIn(Const::PAGE_ADD_DATA, {}, H::Hidden, false));
-        add(standIn(Const::PAGE_CONFIG, PageType::word(393), H::Unchanged, false));
         add(standIn(Const::PAGE_NEW_QUESTION, PageType::word(261), H::Unchanged, false));
         add(standIn(Const::PAGE_NEWS, PageType::word(1)));
         add(standIn(Const::PAGE_USER, PageType::word(238)));

@@ -148,7 +148,8 @@ void TestConnections::servedInAnyPieces_data() {
     QTest::newRow("HTTP/1.0") << old << false << one;
     // The upload's whole body is read, and the upload refuses what is no picture.
     QTest::newRow("upload within its limit")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" +
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
                QByteArray(TEST_UPLOAD_LIMIT, 'x') + serviceHead
         << false << QList<int>{415, 200};
     // A body is any bytes, also in the piece that ends the head.
@@ -156,10 +157,14 @@ void TestConnections::servedInAnyPieces_data() {
     for (int i = 0; i < TEST_UPLOAD_LIMIT; ++i)
         binary += char(i % 256);
     QTest::newRow("binary body in the head's piece")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
+               binary + serviceHead
         << false << QList<int>{415, 200};
     QTest::newRow("binary body a byte at a time")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
+               binary + serviceHead
         << true << QList<int>{415, 200};
     QTest::newRow("small form elsewhere")
         << "POST /login/fb HTTP/1.1\r\nContent-Length: 9\r\n\r\nname=demo" + serviceHead << true
