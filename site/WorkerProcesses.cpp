@@ -30,6 +30,9 @@ void WorkerProcesses::launch(Worker& worker) {
         // Runs in the new process before the program starts: only calls safe after a fork.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        // A group of its own: Ctrl+C in a terminal reaches the first only, which then stops
+        // the others itself, rather than all at once (and the first starting them again).
+        ::setpgid(0, 0);
         if (::getppid() != first)
             ::_exit(1);
     });
