@@ -578,6 +578,11 @@ int scalingRun(const ScalingOptions& options) {
         db->forEach(QStringLiteral("SELECT id FROM questions WHERE is_open = 1 AND is_poll = 0"
                                    " ORDER BY id"),
                     {}, [&](const QSqlQuery& q) { questions.push_back(q.value(0).toLongLong()); });
+        // A site that has run a while has its statistics, and on PostgreSQL its visibility map
+        // (autovacuum's work), which index-only scans need; a fresh seed has neither yet.
+        QSqlQuery(db->connection())
+            .exec(url.engine() == DatabaseUrl::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                                  : QStringLiteral("ANALYZE"));
         MemberStore store(*db);
         for (int i = 0; i < options.clients; ++i)
             store.linkDevice(QStringLiteral("bench-device-%1").arg(i),
