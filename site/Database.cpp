@@ -639,6 +639,23 @@ bool Database::forEach(const QString& sql, const QVariantList& values,
     return true;
 }
 
+qint64 Database::change(const QString& sql, const QVariantList& values) const {
+    Statement* kept = nullptr;
+    switch (acquire(sql, values, &kept)) {
+    case Outcome::Kept: {
+        const qint64 rows = kept->query.numRowsAffected();
+        release(kept);
+        return rows;
+    }
+    case Outcome::Failed:
+        return -1;
+    case Outcome::Afresh:
+        break;
+    }
+    const QSqlQuery query = run(sql, values);
+    return query.isActive() ? query.numRowsAffected() : -1;
+}
+
 bool Database::exec(const QString& sql) const {
     for (int attempt = 0;; ++attempt) {
         if (!ready()) {

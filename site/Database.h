@@ -63,6 +63,9 @@ public:
     // small query. row may run other statements, this same one too.
     bool forEach(const QString& sql, const QVariantList& values,
                  const std::function<void(const QSqlQuery&)>& row) const;
+    // Runs a statement that changes rows (INSERT, UPDATE, DELETE) as run() does, kept prepared
+    // like forEach()'s: the number of rows it changed, -1 when it failed.
+    qint64 change(const QString& sql, const QVariantList& values = {}) const;
 
     // A transaction for writes. False when one is open already (they do not nest: the inner
     // one's commit would end the outer one on PostgreSQL) or it cannot begin.

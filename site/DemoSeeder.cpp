@@ -170,10 +170,10 @@ bool DemoSeeder::seedSmiles() {
             return false;
         }
         lastFile = file;
-        if (!_db.run(QStringLiteral("INSERT INTO smiles (symbol, path, position) VALUES (?, ?, ?)"),
-                     {QString::fromLatin1(smile.symbol), QStringLiteral("img/smiles/") + file,
-                      position++})
-                 .isActive())
+        if (_db.change(
+                QStringLiteral("INSERT INTO smiles (symbol, path, position) VALUES (?, ?, ?)"),
+                {QString::fromLatin1(smile.symbol), QStringLiteral("img/smiles/") + file,
+                 position++}) < 0)
             return false;
     }
     return true;
