@@ -113,6 +113,8 @@ private slots:
     void pageRecords();
     void paging_data();
     void paging();
+    void writtenAsQJsonDocumentWrites_data();
+    void writtenAsQJsonDocumentWrites();
     void newerOnly_data();
     void newerOnly();
     void searchIsLiteral_data();
@@ -371,6 +373,28 @@ void TestFeeds::newerOnly() {
     for (int i = 1; i < oldest.size(); ++i) {
         QVERIFY(oldest.at(i - 1).toObject().value("sql_dt").toString() <=
                 oldest.at(i).toObject().value("sql_dt").toString());
+    }
+}
+
+void TestFeeds::writtenAsQJsonDocumentWrites_data() {
+    addFeedColumns();
+    addFeedRows();
+}
+
+void TestFeeds::writtenAsQJsonDocumentWrites() {
+    // The feeds write their replies themselves: every byte as Qt's writer would put it, for
+    // the first page and a later one, and for get_new_q.
+    QFETCH(Params, params);
+    for (const auto& [method, extra] :
+         QList<QPair<QString, Params>>{{"get_q", {{"from", "0"}, {"to", "9"}}},
+                                       {"get_q", {{"from", "10"}, {"to", "9"}}},
+                                       {"get_new_q", {{"sqldate", "2000-01-01 00:00:00"}}}}) {
+        HttpResult raw;
+        callService(_base, envelope(method, demoDevice, demoId) + resolved(params) + extra, &raw);
+        QCOMPARE(raw.status, 200);
+        QCOMPARE(raw.contentType, QByteArray("application/json"));
+        QCOMPARE(raw.body, QJsonDocument::fromJson(raw.body).toJson(QJsonDocument::Compact));
+        QVERIFY(raw.body.contains("\"method\":\"" + method.toLatin1() + '"'));
     }
 }
 
