@@ -118,9 +118,9 @@ sed 's/^ */| /' "$rows"
 echo
 # N processes against N times one, for each engine, workload and clients.
 awk -F'|' '{
-  gsub(/^ +| +$/, "", $2); gsub(/^ +| +$/, "", $3); gsub(/^ +| +$/, "", $4); gsub(/^ +| +$/, "", $5)
-  split($2, a, ", "); n = a[2] + 0; key = a[1] " " $3 " " $4
-  if (n == 1) one[key] = $5; else if (n > 1) more[key, n] = $5
+  for (i = 1; i <= 4; ++i) gsub(/^ +| +$/, "", $i)
+  split($1, a, ", "); n = a[2] + 0; key = a[1] ", " $2 ", " $3 " clients"
+  if (n == 1) one[key] = $4; else if (n > 1) more[key, n] = $4
 } END {
   for (k in more) { split(k, p, SUBSEP); if (one[p[1]] > 0)
     printf "%s: %d processes %.2f x one (%.2f of %d x one)\n", p[1], p[2], more[k] / one[p[1]], more[k] / one[p[1]] / p[2], p[2] }
