@@ -95,6 +95,8 @@ ImgViewer::ImgViewer(const QList<Photo>& mas, int id, QGraphicsItem* parent)
 
     if (RootHandle* root = AppInfo::main()) {
         root->hideHeader();
+        // The backdrop takes every touch, the screen's left edge included.
+        root->setMenuDragEnabled(false);
         _headerHidden = true;
     }
 }
@@ -176,8 +178,10 @@ void ImgViewer::giveHeaderBack() {
     if (!_headerHidden)
         return;
     _headerHidden = false;
-    if (RootHandle* root = AppInfo::main())
+    if (RootHandle* root = AppInfo::main()) {
         root->showHeader();
+        root->setMenuDragEnabled(true);
+    }
 }
 
 void ImgViewer::close() {
@@ -226,10 +230,11 @@ void ImgViewer::fitOnScreen(QGraphicsObject* item) {
     const QSizeF now = sizeOf(item);
     if (now.isEmpty() || DeviceInfo::screenHeight <= 0)
         return;
-    // Whole on the screen: the side that meets the screen's edge first decides. (Wider than
-    // high alone would not do: a 3 by 4 photo fitted to the height of a 9 by 16 screen
-    // would stand out on both sides and could never be paged.)
-    if (now.width() / now.height() > DeviceInfo::screenWidth / DeviceInfo::screenHeight)
+    // A photo wider than high meets the screen's sides, any other its top and bottom, in
+    // either orientation. So a portrait photo on a portrait phone fills the screen's height
+    // and stands out at the sides (a 3 by 4 photo on 720 by 1280 is 960 wide): the member
+    // pans along it instead of paging away from it.
+    if (now.width() > now.height())
         fitToWidth(item);
     else
         fitToHeight(item);

@@ -23,8 +23,9 @@ class Timer;
 // top left (the page stands there while the header is hidden). W and H are the screen's
 // width and height.
 //
-// Fitting a photo on the screen shows all of it as large as the screen allows: a photo whose
-// proportions are wider than the screen's is fitted to the width, any other to the height.
+// Fitting a photo on the screen: a photo wider than high is fitted to the width, any other to
+// the height, in either orientation (a portrait photo in portrait fills the height and may
+// stand out at the sides, where a drag pans it).
 // After a release a photo that is not zoomed in (less than ZOOMED_BY wider than the screen)
 // pages when its centre has left the screen, or springs back; a zoomed-in one is moved so
 // that it leaves no gap at the screen's edges (in landscape, one still less high than the

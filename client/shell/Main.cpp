@@ -499,6 +499,11 @@ void Main::hideHeader() {
     AppInfo::setHdrShow(false);
 }
 
+void Main::setMenuDragEnabled(bool on) {
+    // A hidden strip takes no touches: the press reaches what lies under it.
+    _dragStrip->setVisible(on);
+}
+
 void Main::setHeaderTitle(const QString& title) {
     _headerTitle = title;
     if (_hdr)

@@ -68,6 +68,7 @@ public:
 
     void showHeader() override;
     void hideHeader() override;
+    void setMenuDragEnabled(bool on) override;
     void setHeaderTitle(const QString& title);
     QString headerTitle() const;
     void showMenu(bool animated = true);

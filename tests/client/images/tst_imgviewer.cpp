@@ -150,17 +150,20 @@ private slots:
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSizeF>("fitted");
         const QSize portrait(720, 1280), landscape(1280, 720);
-        // A photo taller in proportion than the screen meets its top and bottom; any other
-        // meets its sides: the whole photo shows.
+        // A photo wider than high meets the screen's sides, any other its top and bottom,
+        // whichever way the screen stands: it may stand out past the other pair of edges.
         QTest::newRow("3 by 4 on a 720 by 1280 screen")
-            << portrait << QSize(300, 400) << QSizeF(720, 960);
+            << portrait << QSize(300, 400) << QSizeF(960, 1280);
         QTest::newRow("4 by 3 in portrait") << portrait << QSize(400, 300) << QSizeF(720, 540);
-        QTest::newRow("square in portrait") << portrait << QSize(500, 500) << QSizeF(720, 720);
+        QTest::newRow("square in portrait") << portrait << QSize(500, 500) << QSizeF(1280, 1280);
         QTest::newRow("the screen's proportions")
             << portrait << QSize(360, 640) << QSizeF(720, 1280);
         QTest::newRow("tall strip in portrait") << portrait << QSize(100, 400) << QSizeF(320, 1280);
         QTest::newRow("3 by 4 in landscape") << landscape << QSize(300, 400) << QSizeF(540, 720);
-        QTest::newRow("4 by 3 in landscape") << landscape << QSize(400, 300) << QSizeF(960, 720);
+        QTest::newRow("square in landscape") << landscape << QSize(500, 500) << QSizeF(720, 720);
+        QTest::newRow("a hair wider than high in landscape")
+            << landscape << QSize(401, 400) << QSizeF(1280, 1280 * 400.0 / 401);
+        QTest::newRow("4 by 3 in landscape") << landscape << QSize(400, 300) << QSizeF(1280, 960);
         QTest::newRow("panorama in landscape")
             << landscape << QSize(3000, 1000) << QSizeF(1280, 1280.0 / 3);
         QTest::newRow("tiny picture grows") << portrait << QSize(30, 20) << QSizeF(720, 480);
@@ -185,7 +188,7 @@ private slots:
 
     void dragFollowsTheFingerAndSpringsBack() {
         start();
-        open(photos({{300, 400}}));
+        open(photos({{400, 300}}));
         const QRectF fitted = shown();
         viewPress(view(), {300, 600});
         viewMove(view(), {350, 640});
@@ -210,6 +213,7 @@ private slots:
         QTest::newRow("one photo, to the left") << 1 << 0 << -500 << 0;
         QTest::newRow("one photo, to the right") << 1 << 0 << 500 << 0;
         QTest::newRow("not far enough") << 3 << 1 << -300 << 1;
+        QTest::newRow("back not far enough") << 3 << 1 << 300 << 1;
     }
     void pagesPastTheEdges() {
         QFETCH(int, count);
@@ -217,9 +221,12 @@ private slots:
         QFETCH(int, dx);
         QFETCH(int, shownAfter);
         start();
-        QList<QSize> sizes;
-        for (int i = 0; i < count; ++i)
-            sizes << QSize(400, 300 + 50 * i);
+        // Photos that are not zoomed in once fitted on 720 by 1280: two wider than high, at
+        // the screen's width, and a 3 by 5 one fitted to the height, 768 wide (less than
+        // ZOOMED_BY wider than the screen, so it pages too).
+        const QList<QSize> all{{400, 300}, {300, 500}, {400, 200}};
+        const QList<QSizeF> fitted{{720, 540}, {768, 1280}, {720, 360}};
+        const QList<QSize> sizes = all.mid(0, count);
         open(photos(sizes), first);
         QCOMPARE(viewer()->currentIndex(), first);
         const QPointF from(W() / 2, H() / 2);
@@ -233,47 +240,76 @@ private slots:
         }
         QVERIFY(viewer()->holder(shownAfter)->isVisible());
         Clock::advance(600);
-        const QSize own = sizes.at(shownAfter);
-        compareRects(shown(), centred(QSizeF(W(), W() * own.height() / own.width())));
+        compareRects(shown(), centred(fitted.at(shownAfter)));
     }
 
-    void zoomedPhotoPansAndNeverPages() {
+    void portraitPhotoPansAndNeverPages_data() {
+        QTest::addColumn<bool>("paged"); // reached by paging from a 4 by 3 photo
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<double>("left"); // of the photo once it has settled
+        // Fitted to the height, 960 by 1280: 240 to pan. Dragged far enough that a photo
+        // not zoomed in would page, it stays and comes back to the screen's edges. A press at
+        // the very left edge, where the side menu's drag strip lies, still takes the photo.
+        QTest::newRow("far to the left")
+            << false << QPointF(700, 640) << QPointF(20, 640) << -240.0;
+        QTest::newRow("far to the right, from the edge")
+            << false << QPointF(3, 640) << QPointF(700, 640) << 0.0;
+        QTest::newRow("far to the left, after a page")
+            << true << QPointF(700, 640) << QPointF(20, 640) << -240.0;
+        QTest::newRow("far to the right, after a page")
+            << true << QPointF(60, 640) << QPointF(700, 640) << 0.0;
+        QTest::newRow("panned inside") << false << QPointF(300, 640) << QPointF(200, 640) << -220.0;
+        QTest::newRow("up and across") << false << QPointF(300, 300) << QPointF(400, 700) << -20.0;
+    }
+    void portraitPhotoPansAndNeverPages() {
+        QFETCH(bool, paged);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(double, left);
         start();
-        open(photos({{300, 400}, {300, 400}}));
-        wheel(600); // 1.15 to the fifth: about twice the fitted size
-        Clock::advance(800);
-        const QSizeF zoomed = shown().size();
-        QVERIFY(zoomed.width() - W() >= ImgViewer::ZOOMED_BY);
-        // Dragged far to the left: it stays, with its right edge on the screen's.
-        viewDrag(view(), {600, 640}, {20, 640});
-        QCOMPARE(viewer()->currentIndex(), 0);
+        open(photos({{400, 300}, {300, 400}, {300, 400}}), paged ? 0 : 1);
+        if (paged) {
+            viewDrag(view(), {600, 640}, {100, 640});
+            Clock::advance(600);
+        }
+        QCOMPARE(viewer()->currentIndex(), 1);
+        compareRects(shown(), centred(QSizeF(960, 1280)));
+        viewPress(view(), from);
+        viewMove(view(), to);
+        // While the finger has it, it follows.
+        QCOMPARE(centre(), QPointF(W() / 2, H() / 2) + (to - from));
+        viewRelease(view(), to);
         Clock::advance(600);
-        QCOMPARE(shown().size(), zoomed);
-        QCOMPARE(shown().right(), W());
+        QCOMPARE(viewer()->currentIndex(), 1);
+        QVERIFY(!viewer()->holder(0)->isVisible());
+        QVERIFY(!viewer()->holder(2)->isVisible());
+        compareRects(shown(), QRectF(left, 0, 960, 1280));
+        QVERIFY(!_main->menuOpen());
     }
 
     void edgesAreCorrected_data() {
         QTest::addColumn<int>("wheelDelta");
         QTest::addColumn<QPointF>("drag");
         QTest::addColumn<QString>("edges"); // which edges end on the screen's
-        // About twice the fitted size: 1440 by 1920, taller than the screen.
-        QTest::newRow("gap on the left") << 595 << QPointF(500, 0) << "left";
-        QTest::newRow("gap on the right") << 595 << QPointF(-500, 0) << "right";
-        QTest::newRow("gap at the top") << 595 << QPointF(0, 400) << "top";
-        QTest::newRow("gap at the bottom") << 595 << QPointF(0, -400) << "bottom";
-        QTest::newRow("gaps at the top and the left") << 595 << QPointF(450, 400) << "left top";
-        QTest::newRow("panned inside") << 595 << QPointF(-100, 100) << "";
-        // A quarter larger: 900 by 1200, wider than the screen but not as high.
-        QTest::newRow("less high, out at the top") << 192 << QPointF(0, -100) << "top";
-        QTest::newRow("less high, out at the bottom") << 192 << QPointF(0, 100) << "bottom";
-        QTest::newRow("less high, inside") << 192 << QPointF(0, 30) << "";
+        // Eight notches on the 720 by 540 fit: about 2203 by 1652, higher than the screen.
+        QTest::newRow("gap on the left") << 960 << QPointF(800, 0) << "left";
+        QTest::newRow("gap on the right") << 960 << QPointF(-800, 0) << "right";
+        QTest::newRow("gap at the top") << 960 << QPointF(0, 400) << "top";
+        QTest::newRow("gap at the bottom") << 960 << QPointF(0, -400) << "bottom";
+        QTest::newRow("gaps at the top and the left") << 960 << QPointF(800, 400) << "left top";
+        QTest::newRow("panned inside") << 960 << QPointF(-100, 100) << "";
+        // Three notches: about 1095 by 821, wider than the screen but not as high.
+        QTest::newRow("less high, out at the top") << 360 << QPointF(0, -300) << "top";
+        QTest::newRow("less high, out at the bottom") << 360 << QPointF(0, 300) << "bottom";
+        QTest::newRow("less high, inside") << 360 << QPointF(0, 30) << "";
     }
     void edgesAreCorrected() {
         QFETCH(int, wheelDelta);
         QFETCH(QPointF, drag);
         QFETCH(QString, edges);
         start();
-        open(photos({{300, 400}}));
+        open(photos({{400, 300}}));
         wheel(wheelDelta);
         Clock::advance(800);
         const QRectF before = shown();
@@ -294,16 +330,21 @@ private slots:
     }
 
     void landscapeZoomNeedsTheScreensHeight_data() {
+        QTest::addColumn<QSize>("picture");
         QTest::addColumn<int>("wheelDelta");
         QTest::addColumn<bool>("stays");
-        QTest::newRow("less high than the screen") << 192 << false;
-        QTest::newRow("higher than the screen") << 600 << true;
+        // A panorama fits at 1280 by 427.
+        QTest::newRow("less high than the screen") << QSize(3000, 1000) << 192 << false;
+        QTest::newRow("higher than the screen") << QSize(3000, 1000) << 600 << true;
+        // A 4 by 3 photo fits at 1280 by 960, higher than the screen already.
+        QTest::newRow("fitted higher than the screen") << QSize(400, 300) << 192 << true;
     }
     void landscapeZoomNeedsTheScreensHeight() {
+        QFETCH(QSize, picture);
         QFETCH(int, wheelDelta);
         QFETCH(bool, stays);
         start(QSize(1280, 720));
-        open(photos({{3000, 1000}}));
+        open(photos({picture}));
         const QRectF fitted = shown();
         wheel(wheelDelta);
         QVERIFY(shown().width() - W() >= ImgViewer::ZOOMED_BY);
@@ -410,16 +451,35 @@ private slots:
         QVERIFY(!viewer());
     }
 
+    void turningTheDeviceFitsAgain_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("before");
+        QTest::addColumn<QSize>("after");
+        QTest::addColumn<QSizeF>("fitted"); // on the turned screen
+        const QSize portrait(720, 1280), landscape(1280, 720);
+        QTest::newRow("4 by 3 to landscape")
+            << QSize(400, 300) << portrait << landscape << QSizeF(1280, 960);
+        QTest::newRow("3 by 4 to landscape")
+            << QSize(300, 400) << portrait << landscape << QSizeF(540, 720);
+        QTest::newRow("4 by 3 to portrait")
+            << QSize(400, 300) << landscape << portrait << QSizeF(720, 540);
+        QTest::newRow("3 by 4 to portrait")
+            << QSize(300, 400) << landscape << portrait << QSizeF(960, 1280);
+    }
     void turningTheDeviceFitsAgain() {
-        start();
-        open(photos({{400, 300}}));
+        QFETCH(QSize, picture);
+        QFETCH(QSize, before);
+        QFETCH(QSize, after);
+        QFETCH(QSizeF, fitted);
+        start(before);
+        open(photos({picture}));
         wheel(600);
         Clock::advance(800);
-        view()->resize(1280, 720);
-        QTRY_COMPARE(W(), 1280.0);
-        QCOMPARE(viewer()->boundingRect(), QRectF(0, 0, 1280, 720));
+        view()->resize(after);
+        QTRY_COMPARE(W(), double(after.width()));
+        QCOMPARE(viewer()->boundingRect(), QRectF(QPointF(0, 0), QSizeF(after)));
         Clock::advance(600);
-        compareRects(shown(), centred(QSizeF(960, 720)));
+        compareRects(shown(), centred(fitted));
     }
 
     void worksAfterAPageChange() {
