@@ -42,7 +42,8 @@ private:
 
 std::unique_ptr<SiteServer> TestFirst::startServer(const SiteOptions& options) {
     _dirs.push_back(std::make_unique<QTemporaryDir>());
-    auto server = std::make_unique<SiteServer>(_dirs.back()->path(), options);
+    auto server = std::make_unique<SiteServer>(_dirs.back()->path(),
+                                               siteOptions(_dirs.back()->path(), options));
     if (!server->isReady() || !server->listen())
         qWarning() << "site did not start:" << server->errorString();
     return server;
