@@ -11,6 +11,9 @@
 #include "core/Const.h"
 #include "core/Json.h"
 #include "feed/MainPage.h"
+#include "people/NewsPage.h"
+#include "people/UserListPage.h"
+#include "people/UserPage.h"
 #include "tags/Tag.h"
 
 #include <QHash>
@@ -28,17 +31,6 @@ PageType standIn(const QString& name, PageType::TitleRule title = {},
     return type;
 }
 
-// The member lists (followed members, followers): the list's word, and the member's name
-// unless they are the member's own.
-std::optional<QString> usersListTitle(const QVariantMap& params) {
-    const QString kind = PageType::wordOfKind(params.value(QStringLiteral("type")));
-    const int id =
-        int(Json::toInt(QJsonValue::fromVariant(params.value(QStringLiteral("id"))), -1));
-    if (id == AppInfo::myId())
-        return kind;
-    return kind + QStringLiteral(": ") + params.value(QStringLiteral("name")).toString();
-}
-
 QHash<QString, PageType>& types() {
     static QHash<QString, PageType> map = [] {
         QHash<QString, PageType> m;
@@ -51,10 +43,10 @@ QHash<QString, PageType>& types() {
         add(Config::pageType());
         add(NewQ::pageType());
         add(Tag::pageType());
+        add(NewsPage::pageType());
+        add(UserPage::pageType());
+        add(UserListPage::pageType());
         // Pages of subsystems not built yet, with what their own classes will carry.
-        add(standIn(Const::PAGE_NEWS, PageType::word(1)));
-        add(standIn(Const::PAGE_USER, PageType::word(238)));
-        add(standIn(Const::PAGE_USERS_LIST, usersListTitle));
         add(standIn(Const::PAGE_QUESTION, PageType::word(179)));
         return m;
     }();

@@ -225,6 +225,9 @@ private slots:
                                   << "w104";
         QTest::newRow("other list")
             << "users_list" << QVariantMap{{"id", 8}, {"type", 105}, {"name", "Bo"}} << "w105: Bo";
+        QTest::newRow("a member's list, marked-up name")
+            << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
+            << "w104: <b>Bo</b> &amp;";
         QTest::newRow("tags") << "tag" << QVariantMap{} << "w346";
         QTest::newRow("tag on id")
             << "tag" << QVariantMap{{"type", "tag_on_id"}, {"name", "Bo"}} << "w346: Bo";
@@ -249,14 +252,6 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("news") << "news" << QVariantMap{} << "w1";
-        QTest::newRow("own followers")
-            << "users_list"
-            << QVariantMap{{"id", SignedInClient::memberId()}, {"type", 105}, {"name", "Me"}}
-            << "w105";
-        QTest::newRow("a member's list, marked-up name")
-            << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
-            << "w104: <b>Bo</b> &amp;";
         QTest::newRow("unknown page sets no title") << "nowhere" << QVariantMap{} << "";
     }
     void pagesNotYetBuilt() {
@@ -353,7 +348,8 @@ private slots:
                                  << "user_info"
                                  << "w421"
                                  << "back";
-        QTest::newRow("unread") << "user"
+        // On a page that waits for no reply of its own.
+        QTest::newRow("unread") << "config"
                                 << "unread_notice"
                                 << ""
                                 << "stay";
