@@ -9,6 +9,7 @@
 #include "core/Json.h"
 #include "ui/TextBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,7 +72,10 @@ void UserItem::changeSize(double width, const QString& orientation) {
     if (toggle) {
         toggle->gotoFrame(_frame);
         const QRectF shown = toggle->mapRectToParent(toggle->contentRect());
-        placeTopLeft(toggle, QPointF(w / s - shown.width() - 2 * SAFE, shown.top()));
+        // At the row's right end; on a screen of scale below 1 that would reach past the
+        // card, which ends SAFE_ZONE screen points before the screen's edge.
+        const double x = std::min(w / s - shown.width() - 2 * SAFE, bgW - shown.width());
+        placeTopLeft(toggle, QPointF(x, shown.top()));
         if (!_own) {
             const QRectF area = toggle->mapRectToParent(toggle->contentRect());
             _activeElement.append({AREA_SUB, area, orientation});
