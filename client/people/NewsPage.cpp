@@ -39,6 +39,8 @@ NewsPage::NewsPage(QGraphicsItem* parent) : SimplePage(parent) {
     _batch->setSingleShot(true);
     _batch->setInterval(BATCH_DELAY_MS);
     connect(_batch, &Timer::timeout, this, &NewsPage::showBatch);
+    // A few lines of news still refresh when pulled down.
+    _scroll->setPullWhenFits(true);
 }
 
 PageType NewsPage::pageType() {

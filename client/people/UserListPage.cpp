@@ -142,7 +142,11 @@ double UserListPage::viewportHeight() const {
 }
 
 double UserListPage::threshold() const {
-    return _contentHeight - viewportHeight() * DeviceInfo::scaleFactor;
+    // On a dense screen the next rows are asked for before the end comes into view. Below a
+    // scale of 1 the product would lie further past the end than a finger can pull the list
+    // (the scroller gives way by less than a viewport), and such a list could never page:
+    // there the end itself is the threshold.
+    return _contentHeight - viewportHeight() * std::max(1.0, DeviceInfo::scaleFactor);
 }
 
 void UserListPage::layoutList() {

@@ -17,7 +17,8 @@ class UserItem;
 //
 // Laid out in screen points; the rows are kept by a RowKeeper like the feed's. The next rows
 // are asked for once the scroll position passes the content's height less the viewport's
-// height times the scale factor: on a dense screen a little before the end.
+// height times the scale factor (at least 1): on a dense screen a little before the end, on
+// others once the list is pulled past its end.
 //
 // Replies are read defensively: a `users` that is no list counts as none, a record that is no
 // object is skipped, a reply for a page that has left the screen is ignored.

@@ -57,8 +57,9 @@ bool KineticScroller::readGeometry() {
         Axis& a = _ax[i];
         a.lo = lo[i];
         a.hi = std::max(lo[i], hi[i]);
-        // Content that fits does not move at all, not even past its ends.
-        a.on = axisOn[i] && a.hi - a.lo > 0.5;
+        // Content that fits does not move at all, not even past its ends, unless it is to be
+        // pulled all the same.
+        a.on = axisOn[i] && (a.hi - a.lo > 0.5 || _params.pullWhenFits);
         a.x = at[i];
     }
     _last = g.position;

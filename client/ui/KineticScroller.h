@@ -58,6 +58,9 @@ public:
         double glideOvershoot = 0; // the most a glide runs past an end before it turns
         bool vertical = true;      // the axes that move
         bool horizontal = false;
+        // Content that fits still gives way to a finger past its ends (and springs back), for
+        // lists whose pull gestures must work however short they are.
+        bool pullWhenFits = false;
     };
 
     explicit KineticScroller(QObject* parent = nullptr);

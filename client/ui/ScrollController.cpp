@@ -283,6 +283,7 @@ void ScrollController::refreshProperties() {
     p.glideOvershoot = 0.4 * pull;
     p.vertical = _vertical;
     p.horizontal = _horizontal;
+    p.pullWhenFits = _pullWhenFits;
     _scroller->setParams(p);
 }
 

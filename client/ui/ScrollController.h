@@ -87,6 +87,10 @@ public:
     bool vertical() const { return _vertical; }
     void setHorizontal(bool on);
     bool horizontal() const { return _horizontal; }
+    // Content shorter than the viewport does not move by default; with this on a finger still
+    // pulls it past its ends (a list whose pull to refresh must work with a few rows).
+    void setPullWhenFits(bool on) { _pullWhenFits = on; }
+    bool pullWhenFits() const { return _pullWhenFits; }
 
     // True while the content moves by itself or under the finger.
     bool isMoving() const;
@@ -143,6 +147,7 @@ private:
     QRectF _contentRect;
     bool _vertical = true;
     bool _horizontal = false;
+    bool _pullWhenFits = false;
     KineticScroller* _scroller = nullptr;
     double _unit = 1; // screen points per content unit at the last prepare
     bool _quiet = false;

@@ -296,6 +296,8 @@ private slots:
     void threshold_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<double>("scale");
+        // Below 1 the end itself: a finger could not pull the list any further.
+        QTest::newRow("scale 0.5") << QSize(360, 640) << 0.5;
         QTest::newRow("scale 1") << QSize(720, 1280) << 1.0;
         QTest::newRow("scale 1.5") << QSize(1080, 1920) << 1.5;
     }
@@ -308,7 +310,7 @@ private slots:
         const double V = ctrl()->viewportSize().height();
         const double H = contentHeight();
         QVERIFY(H > 2 * V);
-        const double at = H - V * scale;
+        const double at = H - V * std::max(1.0, scale);
         _fake->clear();
         scrollTo(at - 1);
         QVERIFY(!page()->isLoading());
@@ -321,16 +323,23 @@ private slots:
         QCOMPARE(sent("users_list")[0].value("from"), QStringLiteral("40"));
     }
 
-    // A member's drag past the end, at scale 1, asks for the next rows; the list stays where
-    // it was, the new rows below.
+    // A member's drag past the end asks for the next rows; the list stays where it was, the
+    // new rows below.
+    void dragPastTheEndPages_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("scale 0.5") << QSize(360, 640);
+        QTest::newRow("scale 1") << QSize(720, 1280);
+    }
     void dragPastTheEndPages() {
-        start(QSize(720, 1280));
+        QFETCH(QSize, window);
+        start(window);
         open(people(1, 10));
         QVERIFY(contentHeight() > ctrl()->viewportSize().height());
         _replies << people(11, 10);
         _fake->clear();
         for (int i = 0; i < 4 && !page()->isLoading(); ++i)
-            viewDrag(_main->view(), QPointF(360, 1100), QPointF(360, 200), 12, 16);
+            viewDrag(_main->view(), QPointF(window.width() / 2, window.height() * 0.85),
+                     QPointF(window.width() / 2, window.height() * 0.15), 12, 16);
         QVERIFY(page()->isLoading());
         for (int t = 0; t < 300 && ctrl()->isMoving(); ++t)
             Clock::advance(16);
