@@ -83,6 +83,8 @@ UserPage::UserPage(QGraphicsItem* parent) : VectorPage(parent) {
         _editor->setText(QStringLiteral("btn/txt"), AppInfo::word(WORD_SAVE));
         if (TextBox* box = _editor->text(QStringLiteral("txt"))) {
             _input = new LineInput(box);
+            // The keyboard's Enter saves, as the button does.
+            connect(_input, &LineInput::submitted, this, &UserPage::saveStatus);
             connect(box->document(), &QTextDocument::contentsChanged, this, &UserPage::capInput);
         }
         if (TapTarget* tap = TapTarget::cover(_editor->part(QStringLiteral("btn"))))

@@ -13,7 +13,9 @@
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
+#include "shell/Menu.h"
 #include "shell/PageManager.h"
+#include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 #include "ui/LoaderCircle.h"
 #include "ui/RowKeeper.h"
@@ -246,6 +248,25 @@ private slots:
         for (int ms = 0; ms < NewsPage::BATCH_DELAY_MS + 16 * 100; ms += 16)
             Clock::advance(16);
         QCOMPARE(page()->rows().size(), 21);
+    }
+
+    // The news as the side menu opens it, and its rows take taps.
+    void openedFromTheMenu() {
+        _replies << lines(1, 12);
+        _main->showMenu(false);
+        ArtPart* entry = _main->menu()->cont()->part("btn_news");
+        QVERIFY(entry);
+        viewTap(_main->view(), entry->mapToScene(entry->contentRect()).boundingRect().center());
+        QVERIFY(page());
+        QCOMPARE(_main->header()->title(), QStringLiteral("w1"));
+        flush();
+        QCOMPARE(page()->rows().size(), NewsPage::NEWS_ON_PAGE);
+        settleRows();
+        _navigations.clear();
+        const NewsItem* row = page()->rows()[2];
+        viewTap(_main->view(), row->mapToScene(QPointF(20, row->height() / 2)));
+        QCOMPARE(_navigations.size(), 1);
+        QCOMPARE(_navigations[0].value("id").toInt(), 3);
     }
 
     // A refresh puts the reply's records on top, its last first; the next refresh names it.

@@ -349,6 +349,23 @@ private slots:
         QCOMPARE(page()->rows()[10]->userId(), 11);
     }
 
+    // Back from a profile opened by a row, the list is as it was and takes taps.
+    void tapsAfterBackFromProfile() {
+        open(people(100, 12));
+        UserItem* first = page()->rows()[0];
+        viewTap(_main->view(), sceneOf(first, QPointF(60, first->height() / 2)));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_USER);
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{"page", Const::PAGE_BACK}}));
+        QVERIFY(page());
+        QCOMPARE(page()->rows().size(), 12);
+        UserItem* second = page()->rows()[1];
+        const int frame = second->frame();
+        const QRectF area = second->area(UserItem::AREA_SUB, DeviceInfo::aspectRatio);
+        viewTap(_main->view(), sceneOf(second, area.center() * DeviceInfo::scaleFactor));
+        QVERIFY(second->frame() != frame);
+    }
+
     // A landscape row is laid out for its width cut to whole hundreds.
     void landscapeWidth_data() {
         QTest::addColumn<double>("width");

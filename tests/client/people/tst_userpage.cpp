@@ -12,6 +12,7 @@
 #include "shell/Header.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
+#include "shell/Menu.h"
 #include "shell/PageManager.h"
 #include "shell/Toast.h"
 #include "ui/ArtPart.h"
@@ -273,6 +274,19 @@ private slots:
         QCOMPARE(changes[0].value("status"), typed);
     }
 
+    void enterSaves() {
+        openMember(member(myId(), {{"status", "Old"}}));
+        tapPart("cont/btn_status");
+        QCOMPARE(page()->statusInput()->text(), QStringLiteral("Old"));
+        QTest::keyClicks(_main->view()->viewport(), " news");
+        QTest::keyClick(_main->view()->viewport(), Qt::Key_Return);
+        QVERIFY(!page()->isEditorOpen());
+        QCOMPARE(page()->statusBox()->toPlainText(), QStringLiteral("Old news"));
+        flush();
+        QCOMPARE(sent("change_status").size(), 1);
+        QCOMPARE(sent("change_status")[0].value("status"), QStringLiteral("Old news"));
+    }
+
     void inputTakesAHundredCharacters() {
         openMember(member(myId(), {{"status", ""}}));
         tapPart("cont/btn_status");
@@ -476,6 +490,37 @@ private slots:
                          own ? "own" : "other"));
     }
 
+    // The own profile as the side menu's avatar opens it: the editor opens by a tap.
+    void openedFromTheMenuAvatar() {
+        _replies["user_info"] << body("user_info", {{"user", member(myId(), {{"status", ""}})}});
+        _main->showMenu(false);
+        ArtPart* ava = _main->menu()->cont()->part("ava");
+        QVERIFY(ava);
+        viewTap(_main->view(), ava->mapToScene(ava->contentRect()).boundingRect().center());
+        QVERIFY(page());
+        QCOMPARE(page()->id(), myId());
+        flush();
+        QVERIFY(page()->isOwn());
+        QVERIFY(!_main->menuOpen());
+        tapPart("cont/btn_status");
+        QVERIFY(page()->isEditorOpen());
+    }
+
+    // After a turn and back the controls are where they are drawn.
+    void turnKeepsControlsTappable() {
+        openMember(member(OTHER));
+        _main->view()->resize(640, 360);
+        QTRY_VERIFY(!DeviceInfo::isPortrait());
+        QVERIFY(sceneRect("cont/line1").width() > 600);
+        tapPart("cont/btn_sub");
+        QCOMPARE(page()->toggleFrame(), int(UserPage::FRAME_FOLLOWING));
+        _main->view()->resize(360, 640);
+        QTRY_VERIFY(DeviceInfo::isPortrait());
+        tapPart("cont/block_btn/btn_q");
+        QCOMPARE(_navigations.size(), 1);
+        QCOMPARE(_navigations[0].value("type").toString(), QStringLiteral("user_q_on_id"));
+    }
+
     // Back from a list opened on the profile shows the profile as it was, not asked again.
     void backShowsProfileAsItWas() {
         openMember(member(OTHER));
@@ -489,6 +534,11 @@ private slots:
         QCOMPARE(page()->toggleFrame(), int(UserPage::FRAME_FOLLOWING));
         flush();
         QVERIFY(sent("user_info").isEmpty());
+        // And it takes taps as before.
+        tapPart("cont/btn_sub");
+        QCOMPARE(page()->toggleFrame(), int(UserPage::FRAME_NOT_FOLLOWING));
+        tapPart("cont/block_btn/btn_a");
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
     }
 };
 
