@@ -2,12 +2,12 @@
 
 #include "ui/ArtPart.h"
 #include "ui/BasicUIElement.h"
+#include "ui/TextBox.h"
 
 #include <QPointer>
 #include <QString>
 
 class ImgLoader;
-#include "ui/TextBox.h"
 
 // A row of the member and news lists: an editor drawing laid out once per orientation into a
 // bitmap copy, with a member's avatar fetched into the drawing's `ava/img`.

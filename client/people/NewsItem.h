@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrawnRow.h"
+#include "ui/TextBox.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "ui/ArtPart.h"
 #include "ui/PageType.h"
+#include "ui/TextBox.h"
 #include "ui/VectorPage.h"
 
 #include <QJsonObject>
@@ -9,7 +10,6 @@
 
 class ImgLoader;
 class LineInput;
-#include "ui/TextBox.h"
 
 // One member's profile ("user"), drawn by `userPage` at design size: the avatar, the name on
 // two lines, the online mark, the status, sex, birth date, place and rating. Another member's

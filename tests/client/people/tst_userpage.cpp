@@ -488,6 +488,17 @@ private slots:
                 QStringLiteral("%1/people-user-%2-%3.png")
                     .arg(dir, window.width() > window.height() ? "landscape" : "portrait",
                          own ? "own" : "other"));
+        if (!own)
+            return;
+        // The status editor over the page.
+        tapPart("cont/btn_status");
+        QTest::keyClicks(_main->view()->viewport(), "Back on Monday");
+        QVERIFY(page()->isEditorOpen());
+        QVERIFY(sceneRect("input_status/btn").top() > sceneRect("input_status/txt_bg").bottom());
+        if (!dir.isEmpty())
+            _main->view()->viewport()->grab().save(
+                QStringLiteral("%1/people-user-%2-editor.png")
+                    .arg(dir, window.width() > window.height() ? "landscape" : "portrait"));
     }
 
     // The own profile as the side menu's avatar opens it: the editor opens by a tap.
