@@ -41,6 +41,8 @@ UserListPage::UserListPage(QGraphicsItem* parent) : SimplePage(parent) {
     connect(_cont, &QGraphicsObject::yChanged, this, &UserListPage::manageCopies);
     connect(_keeper, &RowKeeper::heightsChanged, this, &UserListPage::layoutList,
             Qt::QueuedConnection);
+    // A page of rows that fits a tall screen can still be pulled for the next one.
+    _scroll->setPullWhenFits(true);
 }
 
 PageType UserListPage::pageType() {

@@ -366,6 +366,21 @@ private slots:
         QVERIFY(second->frame() != frame);
     }
 
+    // Nine rows that fit the screen still page when pulled up.
+    void shortFullPagePages() {
+        start(QSize(720, 1600));
+        open(people(100, 9));
+        QVERIFY(contentHeight() < ctrl()->viewportSize().height());
+        _replies << people(109, 3);
+        _fake->clear();
+        viewDrag(_main->view(), QPointF(360, 900), QPointF(360, 500), 12, 16, false);
+        QVERIFY(page()->isLoading());
+        viewRelease(_main->view(), QPointF(360, 500));
+        flush();
+        QCOMPARE(page()->rows().size(), 12);
+        QVERIFY(!page()->canLoadMore());
+    }
+
     // A landscape row is laid out for its width cut to whole hundreds.
     void landscapeWidth_data() {
         QTest::addColumn<double>("width");
