@@ -50,14 +50,16 @@ void DrawnRow::ensureDrawing() {
 }
 
 void DrawnRow::startAvatar() {
-    // No address, no picture: fetching the site's front page instead would only fail.
+    // No address, no picture: fetching the site's front page instead would only fail. A
+    // hidden frame (a line of news without an avatar) shows none either.
     ArtPart* ava = _drawing ? _drawing->part(QStringLiteral("ava")) : nullptr;
     ArtPart* img = ava ? ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || _avatar.isEmpty() || !ava->isVisible())
+    if (!img || _avatar.isEmpty() || !ava->isVisibleTo(_drawing))
         return;
     // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
     // frame's circle.
-    auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
+    auto* round =
+        new QGraphicsEllipseItem(img->mapRectFromParent(ItemRenderer::visibleBounds(ava)), img);
     round->setPen(Qt::NoPen);
     round->setBrush(Qt::NoBrush);
     round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);

@@ -73,6 +73,7 @@ class TestNewsPage : public QObject {
     FakeService* _fake = nullptr;
     QList<QByteArray> _replies;
     QList<QVariantMap> _navigations;
+    bool _holdPictures = false;
 
     NewsPage* page() { return qobject_cast<NewsPage*>(_main->pages()->currentPage()); }
     ScrollController* ctrl() { return page()->scrollController(); }
@@ -139,7 +140,10 @@ private slots:
     void init() {
         _replies.clear();
         _navigations.clear();
+        _holdPictures = false;
         _client.setScript([this](const FakeService::Request& r) {
+            if (r.path.contains("/ava/") && _holdPictures)
+                return FakeService::hold();
             if (r.path.contains("/ava/"))
                 return FakeService::Reaction{FakeService::Action::Respond,
                                              pngBytes(100, 100, QColor(0x20, 0xC0, 0x40)),
@@ -426,6 +430,39 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(avatarShown(), 5000);
         }
+    }
+
+    // Avatars that arrive while the news is hidden behind a profile are there on the way back.
+    void avatarsArriveWhileHidden() {
+        _holdPictures = true;
+        QJsonArray a;
+        for (int i = 0; i < 4; ++i)
+            a.append(line(i + 1, QStringLiteral("ava/%1.png").arg(i)));
+        open(body({{"news", a}}));
+        settleRows();
+        NewsPage* news = page();
+        NewsItem* row = news->rows()[1];
+        QTRY_VERIFY(_fake->heldCount() >= 2);
+        viewTap(_main->view(), row->mapToScene(QPointF(20, row->height() / 2)));
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_USER);
+        QVERIFY(!news->isVisible());
+        while (_fake->heldCount() > 0)
+            _fake->releaseHeld(pngBytes(100, 100, QColor(0x20, 0xC0, 0x40)), "image/png");
+        QSignalSpy shown(row, &DrawnRow::avatarShown);
+        QVERIFY(shown.wait(5000));
+        for (int turn = 0; turn < 400 && !news->keeper()->isSettled(); ++turn)
+            Clock::advance(1);
+        _main->pages()->pageManage(Const::PAGE_BACK);
+        QCOMPARE(page(), news);
+        auto avatarShown = [&] {
+            settleRows();
+            const QImage shot = _main->view()->viewport()->grab().toImage();
+            const double s = DeviceInfo::scaleFactor;
+            const QPoint px =
+                (row->mapToScene(QPointF(65 * s, 65 * s)) * shot.devicePixelRatio()).toPoint();
+            return (shot.pixel(px) & 0xFFFFFF) == 0x20C040;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(avatarShown(), 5000);
     }
 
     // The site's text is cut to what a row can show; fields of the wrong type read as empty.
