@@ -88,8 +88,13 @@ void UserListPage::sendUsersList() {
 
 void UserListPage::init() {
     SimplePage::init();
-    _cont->setVisible(false);
+    // Hidden until the first reply, unless that came first.
+    _cont->setVisible(_replied);
+    if (_replied)
+        hideProgress();
     initScroll(_mask);
+    if (_replied)
+        visibleScroll();
     // Rows that arrived before the page came on screen are laid out now.
     layoutList();
 }
@@ -97,6 +102,7 @@ void UserListPage::init() {
 void UserListPage::usersList(const QJsonObject& reply) {
     if (isDestroyed() || !_cont)
         return;
+    _replied = true;
     hideProgress();
     visibleScroll();
     _cont->setVisible(true);

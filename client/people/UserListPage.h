@@ -75,6 +75,7 @@ private:
     bool _nowLoadingUser = false;
     bool _loadMoreUser = true;
     bool _layingOut = false;
+    bool _replied = false;
     QList<UserItem*> _userList;
     SimpleText* _empty = nullptr;
     RowKeeper* _keeper = nullptr;

@@ -218,6 +218,22 @@ private slots:
         QVERIFY(_navigations.isEmpty());
     }
 
+    // A reply that comes before the page is on screen is shown when it gets there.
+    void replyBeforeTheScreen() {
+        _replies << people(100, 4);
+        auto* list = new UserListPage;
+        list->id(OWNER, UserListPage::SUB_I_AM);
+        flush();
+        QCOMPARE(list->rows().size(), 4);
+        list->setPos(0, AppInfo::hdrHeight());
+        _main->scene()->addItem(list);
+        QVERIFY(list->content()->isVisible());
+        QVERIFY(!list->progress()->isVisible());
+        QCOMPARE(list->rows()[1]->y(), list->rows()[0]->y() + list->rows()[0]->height() + 2 * SAFE);
+        QVERIFY(list->keeper()->onScreenCount() > 0);
+        delete list;
+    }
+
     // Broken records are skipped or read as empty, never a crash.
     void brokenRecords() {
         QJsonArray a{person(100),
