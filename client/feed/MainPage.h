@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+class FeedReply;
 class FeedRow;
 class SimpleText;
 class Timer;
@@ -23,9 +24,10 @@ class Timer;
 // out in screen points; the two pull hints sit above and below the entries, outside the
 // scroll range, so they show only while the list is pulled past an end.
 //
-// Replies are read defensively: a `questions` that is no list adds nothing (the feed keeps
-// paging), a record that is no object is skipped, a reply for a page that has left the
-// screen is ignored.
+// Replies are read defensively (FeedReply): a `questions` that is no list adds nothing (the
+// feed keeps paging), a record that is no object is skipped, records past the
+// FeedReply::MAX_RECORDS of one reply are left out (the debug trace says how many), a reply
+// for a page that has left the screen is ignored.
 //
 // Memory: every row keeps two bitmap copies (portrait and landscape). Rows farther than
 // RELEASE_DISTANCE viewports from the visible window give their pixels back; released rows
@@ -126,7 +128,8 @@ private:
     void sendGetNewQ();
     void getQ(const QJsonObject& reply);
     void getNewQ(const QJsonObject& reply);
-    void addRecords(const QJsonValue& list, bool front);
+    static FeedReply readReply(const QJsonObject& reply, bool sections);
+    void addRecords(const QList<QJsonObject>& records, bool front);
     void addHeading(int wordId);
     void addEntry(BasicUIElement* entry, double x, bool front);
     void layoutList();

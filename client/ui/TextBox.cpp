@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "SafeTextDocument.h"
+#include "core/HtmlLimiter.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -38,7 +39,7 @@ void TextBox::setText(const QString& text) {
 }
 
 void TextBox::setHtml(const QString& html) {
-    QGraphicsTextItem::setHtml(html);
+    QGraphicsTextItem::setHtml(HtmlLimiter::limit(html));
     applyAlignment();
 }
 
@@ -51,10 +52,21 @@ void TextBox::applyAlignment() {
     document()->setDefaultTextOption(option);
 }
 
+QRectF TextBox::boundingRect() const {
+    QRectF r = QGraphicsTextItem::boundingRect();
+    if (!_singleLine && textWidth() > 0 && r.width() > textWidth())
+        r.setWidth(textWidth());
+    return r;
+}
+
 void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    const QRectF bounds = boundingRect();
     if (_background.alpha() > 0)
-        painter->fillRect(boundingRect(), _background);
+        painter->fillRect(bounds, _background);
     QStyleOptionGraphicsItem plain(*option);
     plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+    painter->save();
+    painter->setClipRect(bounds, Qt::IntersectClip);
     QGraphicsTextItem::paint(painter, &plain, widget);
+    painter->restore();
 }

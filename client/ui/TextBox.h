@@ -19,9 +19,11 @@ public:
     // Keeps the text on one line even with a width, which is then the least the box spans.
     void setSingleLine(bool on);
     void setText(const QString& text);
-    // Untrusted HTML is fine here: the document loads no file, network or inline resource and
-    // shows only pictures put into it with addResource beforehand. (Hides the base class's
-    // setHtml, which is just as safe on this box but leaves the alignment as the HTML left it.)
+    // Untrusted HTML is fine here: it is bounded first (HtmlLimiter::box(), so that no text
+    // costs the layout more than a few milliseconds), the document loads no file, network or
+    // inline resource and shows only pictures put into it with addResource beforehand. (Hides
+    // the base class's setHtml, which would take the text unbounded and leave the alignment as
+    // the HTML left it.)
     void setHtml(const QString& html);
 
     QString family() const { return font().family(); }
@@ -34,6 +36,9 @@ public:
         update();
     }
 
+    // A box that wraps at a width never reaches past it: what cannot wrap (a line of <pre>, a
+    // wide table or picture) is cut at its edge, so no text makes its row or copy wider.
+    QRectF boundingRect() const override;
     // Draws no focus or selection frame: those are a desktop's marks, not this client's.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
