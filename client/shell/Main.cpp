@@ -293,6 +293,9 @@ void Main::loadSmilePictures(const QJsonArray& smiles) {
         if (EventDispatcher* stage = AppInfo::stage())
             stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
     });
+    // Shown at most as wide as the picker shows them (in texts they are smaller still).
+    _smiles->setWidestShown(SmilePage::PICTURE_WIDTH);
+    _smiles->setLargestAccepted(SmilePage::MAX_PICTURE_SIDE);
     _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
 }
 

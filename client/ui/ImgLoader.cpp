@@ -157,7 +157,14 @@ void ImgLoader::arrived() {
     const double ratio =
         DeviceInfo::scaleFactor * (qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0);
     const QImage image = RasterDecoder::decode(
-        get->body(), [this, ratio](const QSize& own) { return fitFactor(own) * ratio; });
+        get->body(),
+        [this, ratio](const QSize& own) {
+            double shown = fitFactor(own);
+            if (_widest > 0 && own.width() * shown > _widest)
+                shown = _widest / own.width();
+            return shown * ratio;
+        },
+        _largest >= 0 ? _largest : (_w > 0 && _h > 0 ? MAX_SLOT_PICTURE_SIDE : 0));
     QGraphicsObject* part = _mc;
     if (image.isNull() || !part) {
         failed();

@@ -62,6 +62,10 @@ public:
     static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
     // Redirects a picture given by its full address may follow; one on the site follows none.
     static constexpr int MAX_REDIRECTS = 3;
+    // A picture fitted into a slot (the avatars: width and height both asked, 100 by 100) with
+    // a side longer than this is refused: the site's are 200 pixels and a social service's a
+    // few hundred, while decoding one of 4000 by 4000 holds the screen for a sixth of a second.
+    static constexpr int MAX_SLOT_PICTURE_SIDE = 1024;
     // A picture whose transfer stalls this long (no byte comes) is given up, so a peer that
     // stops sending cannot keep a picture loading for ever.
     static constexpr int TRANSFER_TIMEOUT_MS = 30000;
@@ -87,6 +91,17 @@ public:
     void onLoad(PartCallback fn) { _func = std::move(fn); }
     void onLoad(BatchCallback fn) { _batchFunc = std::move(fn); }
 
+    // Pictures with a side longer than `pixels` are refused like pictures that do not decode,
+    // for uses whose pictures are small by nature (0: only RasterDecoder's own limits). A load
+    // into a slot (width and height both asked) refuses past MAX_SLOT_PICTURE_SIDE unless this
+    // was set.
+    void setLargestAccepted(int pixels) { _largest = pixels; }
+    // The picture is never shown wider than `units` (in the part's parent's units; 0: no
+    // bound), whatever its own size, so it is decoded no wider: the part still measures the
+    // picture's own size. For pictures loaded without a size whose use has a width of its
+    // own: a smile of 4000 by 4000 pixels would otherwise be kept whole.
+    void setWidestShown(double units) { _widest = units; }
+
     // True while a fetch (or the report of an empty batch) is under way.
     bool isLoading() const;
 
@@ -111,6 +126,8 @@ private:
     QString _align = ALIGN_CENTER;
     double _w = 0;
     double _h = 0;
+    double _widest = 0;
+    int _largest = -1; // -1: as the load's kind says
     PartCallback _func;
     BatchCallback _batchFunc;
     QPointer<HttpGet> _loader;

@@ -20,7 +20,8 @@ QByteArray RasterDecoder::formatOf(const QByteArray& bytes) {
 }
 
 QImage RasterDecoder::decode(const QByteArray& bytes,
-                             const std::function<double(const QSize&)>& pixelsFor) {
+                             const std::function<double(const QSize&)>& pixelsFor,
+                             int largestSide) {
     const QByteArray format = formatOf(bytes);
     if (format.isEmpty())
         return {};
@@ -37,8 +38,12 @@ QImage RasterDecoder::decode(const QByteArray& bytes,
     // The header says how big the picture claims to be: refuse absurd sizes before a single
     // pixel is allocated. A picture that cannot tell its size is refused too.
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty() ||
+    const int side = largestSide > 0 ? qMin(largestSide, MAX_PICTURE_SIDE) : MAX_PICTURE_SIDE;
+    if (!stored.isValid() || stored.isEmpty() || stored.width() > side || stored.height() > side ||
         qint64(stored.width()) * stored.height() * 4 > MAX_PICTURE_BYTES)
+        return {};
+    // Counting frames walks the blocks of an animation without decoding any of them.
+    if (reader.imageCount() > MAX_FRAMES)
         return {};
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize own = turned ? stored.transposed() : stored;
