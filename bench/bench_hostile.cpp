@@ -33,6 +33,7 @@
 #include "shell/PageManager.h"
 #include "ui/Fonts.h"
 #include "ui/ImgLoader.h"
+#include "ui/RasterDecoder.h"
 #include "ui/SimpleText.h"
 #include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
@@ -414,6 +415,30 @@ Outcome paddedReply(const QByteArray& open, const QByteArray& unit, const QByteA
     return o;
 }
 
+// A 40-byte GIF whose logical screen is 30000 by 1000 pixels around a single pixel, decoded as
+// an avatar would be.
+Outcome gifCanvas() {
+    QByteArray gif = "GIF89a";
+    gif += QByteArray::fromHex("3075e803800000ffffff000000"
+                               "21f9040100000000"
+                               "2c000000000100010000"
+                               "0202440100"
+                               "3b");
+    MemoryWatch memory;
+    memory.start();
+    QElapsedTimer t;
+    t.start();
+    const QImage image = RasterDecoder::decode(gif, [](const QSize&) { return 1.0; });
+    Outcome o;
+    o.ms = t.nsecsElapsed() / 1e6;
+    o.peak = memory.peak();
+    o.kept = memory.kept();
+    o.note = image.isNull()
+                 ? QStringLiteral("refused")
+                 : QStringLiteral("decoded %1 x %2").arg(image.width()).arg(image.height());
+    return o;
+}
+
 struct Case {
     const char* name;
     const char* what;
@@ -487,6 +512,7 @@ const QList<Case>& cases() {
          [] { return paddedReply("[", "0,", "0]"); }},
         {"json_deep", "get_q with an array nested 1,000 deep",
          [] { return paddedReply(QByteArray(1000, '['), "", QByteArray(1000, ']')); }},
+        {"gif_canvas", "a 40-byte GIF on a canvas of 30000 x 1000", [] { return gifCanvas(); }},
         {"avatars_4000", "13 rows whose avatars are 4000 x 4000 PNGs", [] { return avatars(13); }},
         {"smiles_4000", "100 smiles, each a 4000 x 4000 PNG", [] { return smiles(100); }},
     };

@@ -127,12 +127,15 @@ QByteArray encoded(const char* format) {
     return bytes;
 }
 
-// A GIF of `frames` frames of 1 by 1 pixel (Qt writes none).
-QByteArray gifOfFrames(int frames) {
+// A GIF of `frames` frames of 1 by 1 pixel on a logical screen of `screen` (Qt writes none).
+QByteArray gifOfFrames(int frames, QSize screen = QSize(1, 1)) {
     const QByteArray frame = QByteArray::fromHex("21f9040100000000"
                                                  "2c000000000100010000"
                                                  "0202440100");
-    return QByteArray::fromHex("47494638396101000100800000ffffff000000") + frame.repeated(frames) +
+    QByteArray size(4, '\0');
+    qToLittleEndian(quint16(screen.width()), size.data());
+    qToLittleEndian(quint16(screen.height()), size.data() + 2);
+    return "GIF89a" + size + QByteArray::fromHex("800000ffffff000000") + frame.repeated(frames) +
            QByteArray::fromHex("3b");
 }
 
@@ -515,6 +518,11 @@ private slots:
         QTest::newRow("frames, just under") << gifOfFrames(RasterDecoder::MAX_FRAMES) << 0 << true;
         QTest::newRow("frames, just over")
             << gifOfFrames(RasterDecoder::MAX_FRAMES + 1) << 0 << false;
+        // The reader reports the frame's size, and draws it on a canvas of the screen's.
+        QTest::newRow("GIF canvas, just under") << gifOfFrames(1, QSize(side, 1)) << 0 << true;
+        QTest::newRow("GIF canvas, just over") << gifOfFrames(1, QSize(side + 1, 1)) << 0 << false;
+        QTest::newRow("GIF canvas of 65281 by 247 around one pixel")
+            << gifOfFrames(1, QSize(65281, 247)) << 0 << false;
         QTest::newRow("largest asked, just under") << png(512, 1) << 512 << true;
         QTest::newRow("largest asked, just over") << png(513, 1) << 512 << false;
         QTest::newRow("largest asked above the decoder's own")
