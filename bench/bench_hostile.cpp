@@ -312,7 +312,7 @@ Outcome avatars(int count) {
 
 // The start-up reply lists `count` smiles, each a picture of its own; measured from the
 // start-up reply handled to every picture in the registry.
-Outcome smiles(int count) {
+Outcome smiles(int count, const QByteArray& picture) {
     Fonts::install();
     QJsonObject first = SignedInClient::linkedFirst();
     QJsonArray list;
@@ -323,9 +323,9 @@ Outcome smiles(int count) {
     MemoryWatch memory;
     StallWatch stalls;
     SignedInClient client;
-    client.setScript([](const FakeService::Request& r) {
+    client.setScript([&picture](const FakeService::Request& r) {
         if (r.method().isEmpty())
-            return FakeService::Reaction(FakeService::Action::Respond, bigPng(), "image/png");
+            return FakeService::Reaction(FakeService::Action::Respond, picture, "image/png");
         return FakeService::json(FakeService::echo(r));
     });
     Outcome o;
@@ -344,13 +344,22 @@ Outcome smiles(int count) {
         return o;
     }
     t.restart();
-    const bool ok = waitFor([] { return SmileRegistry::arrived(); }, TIME_LIMIT_S * 1000);
+    // Done when the pictures are in the registry, or the shell's batch has stopped (a picture
+    // it refused ends it, as one that does not decode).
+    const ImgLoader* batch = client.main()->findChild<ImgLoader*>();
+    const bool ok =
+        waitFor([batch] { return SmileRegistry::arrived() || !batch || !batch->isLoading(); },
+                TIME_LIMIT_S * 1000);
     o.ms = t.nsecsElapsed() / 1e6;
     o.stall = stalls.stop();
     o.peak = memory.peak();
     o.kept = memory.kept();
-    o.note = ok ? QStringLiteral("%1 smiles of %2 KB").arg(count).arg(bigPng().size() / 1024)
-                : QStringLiteral("did not finish");
+    o.note = !ok ? QStringLiteral("did not finish")
+                 : QStringLiteral("%1 smiles of %2 KB, %3")
+                       .arg(count)
+                       .arg(picture.size() / 1024.0, 0, 'f', 1)
+                       .arg(SmileRegistry::arrived() ? QStringLiteral("shown")
+                                                     : QStringLiteral("refused"));
     return o;
 }
 
@@ -514,7 +523,9 @@ const QList<Case>& cases() {
          [] { return paddedReply(QByteArray(1000, '['), "", QByteArray(1000, ']')); }},
         {"gif_canvas", "a 40-byte GIF on a canvas of 30000 x 1000", [] { return gifCanvas(); }},
         {"avatars_4000", "13 rows whose avatars are 4000 x 4000 PNGs", [] { return avatars(13); }},
-        {"smiles_4000", "100 smiles, each a 4000 x 4000 PNG", [] { return smiles(100); }},
+        {"smiles_48", "100 smiles, each a 48 x 48 PNG (as the site's)",
+         [] { return smiles(100, pngBytes(48, 48, QColor(0xF5A623))); }},
+        {"smiles_4000", "100 smiles, each a 4000 x 4000 PNG", [] { return smiles(100, bigPng()); }},
     };
     return all;
 }
