@@ -494,6 +494,7 @@ const QList<Case>& cases() {
         {"answer_10mb", "answer row with a 10 MB answer of one word",
          [] {
              QJsonObject r = recordedQuestion(1);
+             r.insert(QStringLiteral("opros"), 0);
              r.insert(QStringLiteral("answer"), QString(MB10, QLatin1Char('a')));
              return rows({r}, true);
          }},

@@ -45,7 +45,9 @@ QuestionRecord QuestionRecord::read(const QJsonObject& record) {
     r.dt = InputLimits::cut(text("dt"), InputLimits::MAX_DATE_CHARS);
     r.views = QString::number(Json::toInt(record.value(QLatin1String("view"))));
     r.answers = QString::number(Json::toInt(record.value(QLatin1String("cnt_answer"))));
-    r.answer = HtmlLimiter::limit(text("answer"), textLimits());
     r.poll = Json::toInt(record.value(QLatin1String("opros"))) == 1;
+    // A poll's row shows word 413 in place of the answer: the answer is not even read.
+    if (!r.poll)
+        r.answer = HtmlLimiter::limit(text("answer"), textLimits());
     return r;
 }

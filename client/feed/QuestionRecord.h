@@ -37,6 +37,6 @@ public:
     QString dt;
     QString views;
     QString answers;
-    QString answer; // HTML
+    QString answer; // HTML; empty for a poll
     bool poll = false;
 };

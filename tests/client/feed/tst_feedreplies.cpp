@@ -83,6 +83,9 @@ private slots:
                                           << "<b>" + QString(text, 't') + ELLIPSIS + "</b>";
         QTest::newRow("answer, just over")
             << "answer" << QString(text + 1, 'a') << QString(text, 'a') + ELLIPSIS;
+        QTest::newRow("a poll's answer is not read") << "opros"
+                                                     << "1"
+                                                     << "";
     }
     void fieldLimits() {
         QFETCH(QString, field);
@@ -91,12 +94,14 @@ private slots:
         QJsonObject r = recorded();
         r.insert("name", field == "surname" ? "A" : "");
         r.insert("surname", "");
+        r.insert("opros", 0);
+        r.insert("answer", "An answer");
         r.insert(field, value);
         const QuestionRecord record = QuestionRecord::read(r);
         const QHash<QString, QString> kept = {
             {"name", record.name},      {"surname", record.name},   {"dt", record.dt},
             {"sql_dt", record.sqlDate}, {"ava", record.avaAddress}, {"title", record.title},
-            {"answer", record.answer}};
+            {"answer", record.answer},  {"opros", record.answer}};
         QCOMPARE(kept.value(field), field == "surname" ? "A " + read : read);
     }
 
