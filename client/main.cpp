@@ -24,6 +24,9 @@ QSize defaultWindowSize() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The web view of social sign-in shares OpenGL contexts with the window; Qt wants to
+    // know before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vopramo"));
     QCoreApplication::setApplicationName(QStringLiteral("vopramo"));

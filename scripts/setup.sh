@@ -9,8 +9,9 @@ PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev libqt6sql6-sqlite
   qt6-image-formats-plugins
+  libqt6webenginecore6-bin libnss3
   libgl-dev
-  fonts-open-sans fonts-droid-fallback
+  fonts-open-sans fonts-droid-fallback fonts-dejavu-core
   xvfb xauth dbus dbus-daemon
   clang-format
 )

@@ -10,6 +10,18 @@ namespace {
 
 QAtomicInt connectionCounter;
 
+void bindAll(QSqlQuery& query, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        // A null QString would be bound as SQL NULL; Qt's null-versus-empty is no distinction
+        // the data should carry, so texts are always texts. An invalid QVariant stays NULL.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, value);
+    }
+}
+
 // Step 1: members, their devices, one-time login tokens, smiles, and the question and answer
 // tables that the unread counts are computed from. Later steps add columns and tables.
 const QStringList schemaStep1 = {
@@ -231,6 +243,14 @@ const QStringList schemaStep6 = {
                    " failed_at)"),
 };
 
+// Step 7: uploads remember, by its key, the device that sent them: only a question or an
+// answer of that same device may take them.
+const QStringList schemaStep7 = {
+    QStringLiteral("ALTER TABLE photos ADD COLUMN uploaded_by TEXT"),
+    QStringLiteral("CREATE INDEX photos_pending_by ON photos(uploaded_by)"
+                   " WHERE question_id IS NULL AND answer_id IS NULL"),
+};
+
 } // namespace
 
 Database::Database(const QString& filePath)
@@ -238,6 +258,8 @@ Database::Database(const QString& filePath)
       _name(QStringLiteral("vopramo-site-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
 
 Database::~Database() {
+    // Kept statements belong to the connection and go before it.
+    _statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(_name, false);
         if (db.isValid())
@@ -292,8 +314,8 @@ bool Database::migrate() {
     }
     // Each step and its version bump commit together, so a crash mid-way leaves the file at
     // the previous step and the next start simply retries it.
-    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3,
-                                      schemaStep4, schemaStep5, schemaStep6};
+    const QList<QStringList> steps = {schemaStep1, schemaStep2, schemaStep3, schemaStep4,
+                                      schemaStep5, schemaStep6, schemaStep7};
     for (int step = version; step < SCHEMA_VERSION; ++step) {
         QStringList statements = steps.at(step);
         // PRAGMA takes no bound values; the number is ours, never outside input.
@@ -325,26 +347,89 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values) const {
         qCWarning(lcSite).noquote() << "SQL prepare failed:" << query.lastError().text() << sql;
         return query;
     }
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& value = values.at(i);
-        // A null QString would be bound as SQL NULL; Qt's null-versus-empty is no distinction
-        // the data should carry, so texts are always texts. An invalid QVariant stays NULL.
-        if (value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.bindValue(i, QStringLiteral(""));
-        else
-            query.bindValue(i, value);
-    }
+    bindAll(query, values);
     if (!query.exec())
         qCWarning(lcSite).noquote() << "SQL failed:" << query.lastError().text() << sql;
     return query;
 }
 
+Database::Outcome Database::acquire(const QString& sql, const QVariantList& values,
+                                    Statement** kept) const {
+    auto it = _statements.find(sql);
+    if (it == _statements.end()) {
+        if (_statements.size() >= MAX_KEPT_STATEMENTS)
+            return Outcome::Afresh;
+        auto statement = std::make_shared<Statement>();
+        statement->query = QSqlQuery(connection());
+        statement->query.setForwardOnly(true);
+        // A statement that does not prepare is not kept; run() prepares it again and says why.
+        if (!statement->query.prepare(sql))
+            return Outcome::Afresh;
+        it = _statements.insert(sql, std::move(statement));
+    }
+    Statement* statement = it.value().get();
+    if (statement->inUse)
+        return Outcome::Afresh;
+    bindAll(statement->query, values);
+    if (!statement->query.exec()) {
+        qCWarning(lcSite).noquote() << "SQL failed:" << statement->query.lastError().text() << sql;
+        // Not kept after a failure: the next call prepares it afresh.
+        _statements.erase(it);
+        return Outcome::Failed;
+    }
+    statement->inUse = true;
+    *kept = statement;
+    return Outcome::Kept;
+}
+
+void Database::release(Statement* statement) const {
+    // Resets the statement: a SELECT left at its last row would keep the file locked for
+    // reading, and no other connection could write.
+    statement->query.finish();
+    statement->inUse = false;
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& values,
                           const QVariant& fallback) const {
+    Statement* kept = nullptr;
+    switch (acquire(sql, values, &kept)) {
+    case Outcome::Kept: {
+        const QVariant value = kept->query.next() ? kept->query.value(0) : fallback;
+        release(kept);
+        return value;
+    }
+    case Outcome::Failed:
+        return fallback;
+    case Outcome::Afresh:
+        break;
+    }
     QSqlQuery query = run(sql, values);
     if (query.isActive() && query.next())
         return query.value(0);
     return fallback;
+}
+
+bool Database::forEach(const QString& sql, const QVariantList& values,
+                       const std::function<void(const QSqlQuery&)>& row) const {
+    Statement* kept = nullptr;
+    switch (acquire(sql, values, &kept)) {
+    case Outcome::Kept:
+        // While its rows are read it is in use: row running the same sql gets a fresh one.
+        while (kept->query.next())
+            row(kept->query);
+        release(kept);
+        return true;
+    case Outcome::Failed:
+        return false;
+    case Outcome::Afresh:
+        break;
+    }
+    QSqlQuery query = run(sql, values);
+    if (!query.isActive())
+        return false;
+    while (query.next())
+        row(query);
+    return true;
 }
 
 bool Database::transaction() {

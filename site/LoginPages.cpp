@@ -3,9 +3,11 @@
 #include "Database.h"
 #include "HtmlText.h"
 #include "LoginTokens.h"
+#include "MemberStore.h"
 #include "ServiceContext.h"
 #include "ServiceRequest.h"
 #include "SiteRoutes.h"
+#include "TextRules.h"
 #include "WebPage.h"
 
 #include <QHttpServer>
@@ -22,6 +24,9 @@ namespace {
 const QString yandexOAuth = QStringLiteral("ya-oauth");
 // Members offered on a sign-in form.
 constexpr int MAX_MEMBERS_SHOWN = 12;
+// The form's choice of a member the service has not seen before, and the longest name taken.
+const QString newMember = QStringLiteral("new");
+constexpr int MAX_NAME_LENGTH = 40;
 
 QString serviceName(const QString& code) {
     if (code == u"fb")
@@ -146,6 +151,15 @@ QHttpServerResponse LoginPages::form(const QString& page, const QHttpServerReque
                 HtmlText::escape(members.value(1).toString() + u' ' + members.value(2).toString()) +
                 QStringLiteral("</label>");
         }
+        // Or someone the service knows but the community does not: a newcomer, who joins
+        // with a name and nothing else, and completes the profile in the client.
+        choices += QStringLiteral("<label><input type=\"radio\" name=\"member\" value=\"") +
+                   newMember +
+                   QStringLiteral("\">A new member: <input type=\"text\" name=\"name\" "
+                                  "maxlength=\"%1\" placeholder=\"Name\"> <input type=\"text\" "
+                                  "name=\"surname\" maxlength=\"%1\" placeholder=\"Surname\">"
+                                  "</label>")
+                       .arg(MAX_NAME_LENGTH);
         body = QStringLiteral("<h1>") + service +
                QStringLiteral("</h1><p class=\"meta\">A demo sign-in of the Vopramo site: choose "
                               "the member to sign in as.</p><form method=\"post\" action=\"") +
@@ -168,8 +182,25 @@ QHttpServerResponse LoginPages::submit(const QString& page, const QHttpServerReq
     // The token is the form's proof that it comes from the page this site handed out.
     if (!record || record->provider != provider || record->memberId > 0 || record->used)
         return WebPage::error(403, QStringLiteral("This sign-in has expired; start again"), lang);
-    const auto member =
-        _context.members().member(fields.number(QStringLiteral("member")).value_or(0));
+    std::optional<Member> member;
+    if (page != yandexOAuth && fields.text(QStringLiteral("member")) == newMember) {
+        // The newcomer's record: the name given, the service, the site's language.
+        Member m;
+        auto name = [&fields](const char* field) {
+            return TextRules::withoutControls(fields.text(QLatin1String(field), MAX_NAME_LENGTH))
+                .simplified();
+        };
+        m.name = name("name");
+        m.surname = name("surname");
+        if (m.name.isEmpty())
+            m.name = QStringLiteral("Newcomer");
+        m.lang = _context.options().defaultLang;
+        m.soc = provider;
+        const qint64 id = _context.members().addMember(m);
+        member = id > 0 ? _context.members().member(id) : std::nullopt;
+    } else {
+        member = _context.members().member(fields.number(QStringLiteral("member")).value_or(0));
+    }
     if (!member)
         return WebPage::error(400, QStringLiteral("Choose a member to sign in as"), lang);
     if (page == u"ya") {

@@ -124,3 +124,17 @@ bool LoginTokens::consume(const QString& deviceId, qint64 memberId) {
         {now, MemberStore::deviceKey(deviceId), memberId, now});
     return query.isActive() && query.numRowsAffected() == 1;
 }
+
+QJsonObject LoginTokens::loginAddresses(const QString& baseUrl, const QString& deviceId) {
+    const QStringList all = providers();
+    const QHash<QString, QString> tokens = issue(deviceId, all);
+    QJsonObject soc;
+    for (const QString& provider : all) {
+        QString address = baseUrl + QStringLiteral("login/") + provider;
+        const QString token = tokens.value(provider);
+        if (!token.isEmpty())
+            address += QStringLiteral("?token=") + token;
+        soc.insert(provider, address);
+    }
+    return soc;
+}

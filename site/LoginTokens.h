@@ -3,6 +3,7 @@
 #include "LoginToken.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QStringList>
 #include <optional>
 
@@ -27,6 +28,10 @@ public:
     // earlier tokens for those providers; empty when the device id is not valid or the
     // database refuses. Expired tokens of every device are dropped on the way.
     QHash<QString, QString> issue(const QString& deviceId, const QStringList& providers);
+    // The `soc` record a device signs in with: provider code to its login address under
+    // `baseUrl` ("…/login/<provider>?token=…"), with fresh tokens issued as issue() does. A
+    // device that cannot hold a token still gets the addresses, which then link nothing.
+    QJsonObject loginAddresses(const QString& baseUrl, const QString& deviceId);
 
     // The unexpired token's record, nullopt for an unknown, expired or malformed token.
     std::optional<LoginToken> find(const QString& token) const;

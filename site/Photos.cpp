@@ -1,6 +1,7 @@
 #include "Photos.h"
 
 #include "Database.h"
+#include "MemberStore.h"
 #include "ServiceRequest.h"
 #include "SiteConstants.h"
 #include "SqlDate.h"
@@ -52,10 +53,11 @@ QList<qint64> Photos::requested(const ServiceRequest& request) {
 }
 
 QList<qint64> Photos::attach(const QList<qint64>& ids, qint64 questionId, qint64 answerId,
-                             qint64 memberId) {
+                             qint64 memberId, const QString& deviceId) {
     QList<qint64> attached;
-    if ((questionId > 0) == (answerId > 0))
+    if ((questionId > 0) == (answerId > 0) || !MemberStore::isValidDeviceId(deviceId))
         return attached;
+    const QString device = MemberStore::deviceKey(deviceId);
     const QString oldest = SqlDate::fromSecs(QDateTime::currentSecsSinceEpoch() - PENDING_SECONDS);
     for (const qint64 id : ids) {
         // The conditions make taking a photo a single step: of two requests naming it, one
@@ -63,10 +65,10 @@ QList<qint64> Photos::attach(const QList<qint64>& ids, qint64 questionId, qint64
         QSqlQuery query =
             _db.run(QStringLiteral("UPDATE photos SET question_id = ?, answer_id = ?, position = ?,"
                                    " member_id = ? WHERE id = ? AND question_id IS NULL"
-                                   " AND answer_id IS NULL AND created >= ?"),
+                                   " AND answer_id IS NULL AND created >= ? AND uploaded_by = ?"),
                     {questionId > 0 ? QVariant(questionId) : QVariant(),
                      answerId > 0 ? QVariant(answerId) : QVariant(), int(attached.size()) + 1,
-                     memberId, id, oldest});
+                     memberId, id, oldest, device});
         if (query.isActive() && query.numRowsAffected() == 1)
             attached << id;
     }
@@ -123,7 +125,10 @@ int Photos::purgeExpired() {
     return dropped;
 }
 
-Photos::Upload Photos::store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes) {
+Photos::Upload Photos::store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes,
+                             const QString& deviceId) {
+    if (!MemberStore::isValidDeviceId(deviceId))
+        return refusal(400, "no device");
     purgeExpired();
     if (bytes.isEmpty())
         return refusal(400, "empty upload");
@@ -189,10 +194,11 @@ Photos::Upload Photos::store(const QByteArray& bytes, const QHostAddress& from, 
     const QString path = QStringLiteral("img/") + uploadFolder + u'/' + name;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const qint64 id = QRandomGenerator::system()->bounded(1, INT_MAX);
-        QSqlQuery insert = _db.run(QStringLiteral("INSERT INTO photos (id, member_id, path,"
-                                                  " created, uploaded_from) VALUES"
-                                                  " (?, NULL, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                                   {id, path, SqlDate::now(), source});
+        QSqlQuery insert =
+            _db.run(QStringLiteral("INSERT INTO photos (id, member_id, path, created,"
+                                   " uploaded_from, uploaded_by) VALUES"
+                                   " (?, NULL, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                    {id, path, SqlDate::now(), source, MemberStore::deviceKey(deviceId)});
         if (!insert.isActive())
             break;
         if (insert.numRowsAffected() == 1) {

@@ -9,10 +9,11 @@ class QHostAddress;
 class ServiceRequest;
 
 // Photos of questions and answers. An upload comes before the question or answer that shows
-// it and waits, unattached, for PENDING_SECONDS; the first new_q or new_answer that names its
-// id takes it, and nothing else can take it after that. The upload address carries no device
-// id, so an upload's ids are random (only the device that uploaded knows one) rather than
-// counted up.
+// it and waits, unattached, for PENDING_SECONDS. The upload address names the device (`imei`)
+// and its member (`my_id`), as the service's requests do: an upload without a device, or whose
+// member is not the device's, is refused, and an upload is taken only by a new_q or new_answer
+// of the device that sent it, the first one that names its id; nothing can take it after that.
+// Ids are random all the same, so one upload's id says nothing about another's.
 //
 // An upload is taken only as a raster picture, told by its bytes (PNG, JPEG, GIF, WebP, BMP;
 // never SVG or anything else, whatever its type claims), of at most the upload body limit
@@ -37,9 +38,11 @@ public:
         int status = 0; // HTTP status of the answer: 200 when stored
         QString error;  // why not, when not
     };
-    // Checks, stores and records one uploaded file of at most maxBytes from the address;
-    // expired pending uploads are cleared on the way.
-    Upload store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes);
+    // Checks, stores and records one uploaded file of at most maxBytes from the address and the
+    // device (a valid device id; the caller has checked its member); expired pending uploads
+    // are cleared on the way.
+    Upload store(const QByteArray& bytes, const QHostAddress& from, qint64 maxBytes,
+                 const QString& deviceId);
     // The picture format the bytes begin with ("png", "jpeg", "gif", "webp", "bmp"), or empty.
     static QByteArray formatOf(const QByteArray& bytes);
     // Drops pending uploads older than PENDING_SECONDS, rows and files; returns how many.
@@ -49,11 +52,12 @@ public:
     // order, each once; values that are no positive numbers are left out.
     static QList<qint64> requested(const ServiceRequest& request);
 
-    // Puts each pending upload among ids on the question or the answer (give the other as
-    // 0), in the order given, for the member, and returns those it took. Ids that are unknown,
-    // taken already or expired are passed over. Runs in the caller's transaction.
+    // Puts each pending upload of the device among ids on the question or the answer (give
+    // the other as 0), in the order given, for the member, and returns those it took. Ids that
+    // are unknown, another device's, taken already or expired are passed over. Runs in the
+    // caller's transaction.
     QList<qint64> attach(const QList<qint64>& ids, qint64 questionId, qint64 answerId,
-                         qint64 memberId);
+                         qint64 memberId, const QString& deviceId);
 
 private:
     static QString addressKey(const QHostAddress& address);

@@ -137,10 +137,11 @@ QJsonObject record(const QSqlQuery& query, bool answer) {
     return r;
 }
 
-QJsonArray records(QSqlQuery query, bool answers) {
+// The feeds are the site's most asked queries: their statements stay prepared.
+QJsonArray records(const Database& db, const QString& sql, const QVariantList& values,
+                   bool answers) {
     QJsonArray list;
-    while (query.isActive() && query.next())
-        list.append(record(query, answers));
+    db.forEach(sql, values, [&](const QSqlQuery& query) { list.append(record(query, answers)); });
     return list;
 }
 
@@ -153,11 +154,11 @@ QJsonArray QuestionFeed::page(const FeedRequest& feed, qint64 offset, int count)
         return {};
     FeedSql sql = feedSql(feed);
     sql.values << count << offset;
-    return records(_db.run(selectOf(sql) + QStringLiteral(" WHERE ") + sql.where +
-                               QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" DESC, ") +
-                               idColumn(sql) + QStringLiteral(" DESC LIMIT ? OFFSET ?"),
-                           sql.values),
-                   sql.answers);
+    return records(_db,
+                   selectOf(sql) + QStringLiteral(" WHERE ") + sql.where +
+                       QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" DESC, ") +
+                       idColumn(sql) + QStringLiteral(" DESC LIMIT ? OFFSET ?"),
+                   sql.values, sql.answers);
 }
 
 QJsonArray QuestionFeed::newer(const FeedRequest& feed, const QString& sqlDate,
@@ -178,11 +179,11 @@ QJsonArray QuestionFeed::newer(const FeedRequest& feed, const QString& sqlDate,
     }
     sql.values << count;
     // Fetched oldest first and kept in that order (see the header).
-    return records(_db.run(selectOf(sql) + QStringLiteral(" WHERE ") + sql.where + after +
-                               QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" ASC, ") +
-                               idColumn(sql) + QStringLiteral(" ASC LIMIT ?"),
-                           sql.values),
-                   sql.answers);
+    return records(_db,
+                   selectOf(sql) + QStringLiteral(" WHERE ") + sql.where + after +
+                       QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" ASC, ") +
+                       idColumn(sql) + QStringLiteral(" ASC LIMIT ?"),
+                   sql.values, sql.answers);
 }
 
 QJsonArray QuestionFeed::section(Section section, qint64 member, int count) const {
@@ -211,10 +212,9 @@ QJsonArray QuestionFeed::section(Section section, qint64 member, int count) cons
                                " a.id DESC");
         break;
     }
-    return records(_db.run(QStringLiteral("SELECT ") +
-                               answerColumns.arg(QStringLiteral("a.created")) + answersFrom +
-                               QStringLiteral(" WHERE a.member_id = ? AND ") + where +
-                               QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
-                           {member, count}),
-                   true);
+    return records(_db,
+                   QStringLiteral("SELECT ") + answerColumns.arg(QStringLiteral("a.created")) +
+                       answersFrom + QStringLiteral(" WHERE a.member_id = ? AND ") + where +
+                       QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
+                   {member, count}, true);
 }

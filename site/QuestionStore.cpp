@@ -196,9 +196,12 @@ bool QuestionStore::addGuestViews(qint64 questionId, qint64 count) {
         .isActive();
 }
 
-qint64 QuestionStore::addPhoto(qint64 memberId, const QString& path, const QString& created) {
-    return insert(QStringLiteral("INSERT INTO photos (member_id, path, created) VALUES (?, ?, ?)"),
-                  {idOrNull(memberId), path, created});
+qint64 QuestionStore::addPhoto(qint64 memberId, const QString& path, const QString& created,
+                               const QString& uploadedBy) {
+    return insert(QStringLiteral("INSERT INTO photos (member_id, path, created, uploaded_by)"
+                                 " VALUES (?, ?, ?, ?)"),
+                  {idOrNull(memberId), path, created,
+                   uploadedBy.isEmpty() ? QVariant() : QVariant(uploadedBy)});
 }
 
 bool QuestionStore::attachPhoto(qint64 photoId, qint64 questionId, qint64 answerId, int position) {

@@ -59,8 +59,10 @@ public:
     // Views by guests, who leave no row of their own.
     bool addGuestViews(qint64 questionId, qint64 count);
 
-    // A picture file under DATA/img, by its path relative to the site ("img/photos/x.jpg").
-    qint64 addPhoto(qint64 memberId, const QString& path, const QString& created);
+    // A picture file under DATA/img, by its path relative to the site ("img/photos/x.jpg");
+    // `uploadedBy` is the key (MemberStore::deviceKey) of the device that sent it, if any.
+    qint64 addPhoto(qint64 memberId, const QString& path, const QString& created,
+                    const QString& uploadedBy = {});
     // Puts the photo on a question or an answer (give the other id as 0) at a position.
     bool attachPhoto(qint64 photoId, qint64 questionId, qint64 answerId, int position);
 

@@ -6,6 +6,7 @@
 #include "QuestionWebPage.h"
 #include "ServiceContext.h"
 #include "ServiceDispatcher.h"
+#include "ServiceRequest.h"
 #include "WebPage.h"
 #include "methods/AddDataMethod.h"
 #include "methods/ChangeLangMethod.h"
@@ -96,13 +97,28 @@ QString SiteRoutes::pageLanguage(const QHttpServerRequest& request, const QStrin
 
 void SiteRoutes::addTo(QHttpServer& http) {
     _login->addTo(http);
-    // The client posts a picture file's bytes and reads `id` from URL-encoded pairs.
+    // The client posts a picture file's bytes and reads `id` from URL-encoded pairs. The
+    // address names the device and its member the way the service's requests do; the photo
+    // is bound to that device.
     http.route(
         QStringLiteral("/mobile/upload\\.php"), QHttpServerRequest::Method::Post,
         [this](const QHttpServerRequest& request) {
-            const Photos::Upload upload = Photos(_context.database(), _context.imageDir())
-                                              .store(request.body(), request.remoteAddress(),
-                                                     _context.options().limits.uploadLimit);
+            const ServiceRequest who =
+                ServiceRequest::fromQuery(request.url().query(QUrl::FullyEncoded).toLatin1());
+            Photos::Upload upload;
+            if (who.deviceId().isEmpty()) {
+                upload.status = 400;
+                upload.error = QStringLiteral("no device");
+            } else if (_context.actingMember(who) == 0) {
+                // A device that no member holds, or a my_id that is not its member's: nobody
+                // could ever take the photo.
+                upload.status = 403;
+                upload.error = QStringLiteral("not signed in on this device");
+            } else {
+                upload = Photos(_context.database(), _context.imageDir())
+                             .store(request.body(), request.remoteAddress(),
+                                    _context.options().limits.uploadLimit, who.deviceId());
+            }
             const QByteArray body = upload.id > 0
                                         ? "id=" + QByteArray::number(upload.id)
                                         : "error=" + QUrl::toPercentEncoding(upload.error);

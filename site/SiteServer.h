@@ -19,7 +19,8 @@ class SiteRoutes;
 //   GET mobile/api_1.2.5.php   every service method, chosen by the `method` parameter
 //   GET img/...                pictures from DATA/img
 //   GET crossdomain.xml        a policy that allows every domain
-//   POST mobile/upload.php     a photo's bytes; answers id=N (Photos)
+//   POST mobile/upload.php     a photo's bytes, the device and member in the query;
+//                              answers id=N (Photos)
 //   GET q/ID                   the web page of a question (SiteRoutes has the site's pages)
 // Every connection comes in through GuardedTcpServer, which holds it to SiteOptions::limits
 // (timeouts, sizes, connections per address) before the HTTP server sees a byte of it.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+#include <optional>
 
 // The site's one date form: SQL datetime text in UTC, "YYYY-MM-DD HH:MM:SS". The database keeps
 // it, replies carry it as `sql_dt`, and the client sends it back as `sqldate`.
@@ -16,5 +16,10 @@ public:
     static QString display(const QString& sqlDate);
 
 private:
-    static QDateTime parse(const QString& text);
+    struct Fields {
+        int year, month, day, hour, minute, second;
+    };
+    // Every row of every feed shows a date, so this is read by hand: Qt's format parser costs
+    // more than the rest of a row together.
+    static std::optional<Fields> parse(const QString& text);
 };

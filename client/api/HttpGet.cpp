@@ -27,6 +27,14 @@ HttpGet::~HttpGet() {
     }
 }
 
+void HttpGet::setPost(const QByteArray& contentType, const QByteArray& body) {
+    if (_started)
+        return;
+    _post = true;
+    _contentType = contentType;
+    _body = body;
+}
+
 void HttpGet::start() {
     if (_started)
         return;
@@ -86,6 +94,25 @@ void HttpGet::sendRequest() {
         _url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1();
     if (!printable(target) || !printable(host)) {
         finish(false, QStringLiteral("unsupported address"));
+        return;
+    }
+    if (_post) {
+        // Blanks are allowed inside a media type ("text/plain; charset=utf-8"), line breaks
+        // are not.
+        const bool plainType = std::all_of(_contentType.begin(), _contentType.end(),
+                                           [](char c) { return c >= ' ' && c < 127; });
+        if (_contentType.isEmpty() || !plainType) {
+            finish(false, QStringLiteral("unsupported content type"));
+            return;
+        }
+        _socket->write("POST " + target + " HTTP/1.1\r\nHost: " + host +
+                       "\r\nAccept: */*\r\nAccept-Encoding: identity\r\nUser-Agent: Vopramo\r\n"
+                       "Content-type: " +
+                       _contentType + "\r\nContent-Length: " + QByteArray::number(_body.size()) +
+                       "\r\nConnection: close\r\n\r\n");
+        _socket->write(_body);
+        // The socket keeps its own copy until it is written out.
+        _body.clear();
         return;
     }
     // One request per connection, closed after the reply: a kept-alive connection that the

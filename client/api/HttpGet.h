@@ -9,9 +9,9 @@
 
 class QTcpSocket;
 
-// One HTTP/1.1 GET on a connection of its own (plain TCP for http, TLS with the system's
-// certificate checks for https), sent exactly once. Nothing is done behind the caller's
-// back: no second attempt when the peer hangs up, no redirect followed, no connection
+// One HTTP/1.1 GET (or, with setPost, one POST) on a connection of its own (plain TCP for http, TLS
+// with the system's certificate checks for https), sent exactly once. Nothing is done behind the
+// caller's back: no second attempt when the peer hangs up, no redirect followed, no connection
 // shared with another request. Qt's own HTTP stack sends a GET again when a connection
 // closes before the answer, which would post a vote twice and leaves the caller unable to
 // tell which reply belongs to which request; the request queue needs the stricter rule.
@@ -25,6 +25,11 @@ class HttpGet : public QObject {
 public:
     HttpGet(const QUrl& url, qint64 maxBody, QObject* parent = nullptr);
     ~HttpGet() override;
+
+    // Makes the request a POST of `body` with the given Content-type (the photo upload), under
+    // the same rules: sent once, never again on a dropped connection. Call before start().
+    void setPost(const QByteArray& contentType, const QByteArray& body);
+    bool isPost() const { return _post; }
 
     // Connects and sends the request. finished() always comes later, from the event loop,
     // never from inside start().
@@ -57,6 +62,9 @@ private:
     void failLater(const QString& error);
 
     QUrl _url;
+    bool _post = false;
+    QByteArray _contentType;
+    QByteArray _body;
     HttpResponseParser _parser;
     QTcpSocket* _socket = nullptr;
     bool _started = false;

@@ -1,7 +1,9 @@
 #include "ClientSettings.h"
 
+#include "account/LoginPrefixes.h"
 #include "core/AppInfo.h"
 #include "platform/DeviceId.h"
+#include "platform/StorageRoots.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -32,6 +34,12 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     deviceId = stored.value(QStringLiteral("device_id")).toString();
     shortAddress = stored.value(QStringLiteral("short_address")).toString();
     shortAddressUrl = stored.value(QStringLiteral("short_address_url")).toString();
+    pictureFolders = stored.value(QStringLiteral("picture_folders")).toStringList();
+    if (!LoginPrefixes::parse(stored.value(QStringLiteral("login_prefixes")).toStringList(),
+                              &loginPrefixes, error)) {
+        error->prepend(QStringLiteral("the stored setting login_prefixes: "));
+        return false;
+    }
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Vopramo, the touch client of the community."));
@@ -49,6 +57,11 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption shortAddr(
         QStringLiteral("short-address"),
         QStringLiteral("The site's address as the start screen shows it."), QStringLiteral("TEXT"));
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("A folder the image chooser scans instead of the device's own picture "
+                       "folders (may be given more than once)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption shot(
         QStringLiteral("screenshot"),
         QStringLiteral("Write a PNG of the window after the delay, then quit."),
@@ -62,7 +75,14 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
     const QCommandLineOption exitFeed(
         QStringLiteral("exit-after-feed"),
         QStringLiteral("Print \"feed laid out\" once the first feed shows its rows, then quit."));
-    p.addOptions({site, dbg, sz, dev, shortAddr, shot, shotDelay, exitFirst, exitFeed});
+    const QCommandLineOption prefix(
+        QStringLiteral("login-prefix"),
+        QStringLiteral("Where a social service's own sign-in pages begin, as CODE=PREFIX (CODE one "
+                       "of fb, vk, go, tw, ya); repeat it for more. The services named get only "
+                       "the prefixes given."),
+        QStringLiteral("CODE=PREFIX"));
+    p.addOptions(
+        {site, dbg, sz, dev, shortAddr, pictures, shot, shotDelay, exitFirst, exitFeed, prefix});
     if (!p.parse(args)) {
         *error = p.errorText();
         return false;
@@ -82,6 +102,13 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
             QStringLiteral("--site needs an http or https address, such as http://127.0.0.1:8765/");
         return false;
     }
+    if (p.isSet(prefix)) {
+        QMap<QString, QStringList> given;
+        if (!LoginPrefixes::parse(p.values(prefix), &given, error))
+            return false;
+        for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+            loginPrefixes.insert(it.key(), it.value());
+    }
     if (p.isSet(dbg))
         debug = true;
     if (p.isSet(sz)) {
@@ -95,6 +122,8 @@ bool ClientSettings::parse(const QStringList& args, QString* error) {
         deviceId = p.value(dev);
     if (p.isSet(shortAddr))
         shortAddress = p.value(shortAddr);
+    if (p.isSet(pictures))
+        pictureFolders = p.values(pictures);
     if (shortAddress.isEmpty()) {
         // By default the short address is the site's host (and port), shown without scheme.
         shortAddress =
@@ -124,4 +153,7 @@ void ClientSettings::apply() const {
     AppInfo::SHORT_ADDRESS = shortAddress;
     AppInfo::SHORT_ADDRESS_URL = shortAddressUrl;
     DeviceId::setOverride(deviceId);
+    StorageRoots::setOverride(pictureFolders);
+    for (auto it = loginPrefixes.constBegin(); it != loginPrefixes.constEnd(); ++it)
+        LoginPrefixes::set(it.key(), it.value());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -12,10 +13,14 @@ struct ClientSettings {
     QString deviceId; // overrides the derived device id when not empty
     QString shortAddress;
     QString shortAddressUrl;
+    QStringList pictureFolders; // the image chooser's folders; empty: the platform's own
     QString screenshot;
     int screenshotDelay = 3000;
     bool exitAfterFirst = false; // for start-up measurements
     bool exitAfterFeed = false;
+    // The social services' sign-in page prefixes named by a setting, by service code; the
+    // services not named keep their built-in ones.
+    QMap<QString, QStringList> loginPrefixes;
 
     // Parses `args` (argv as a list). On a bad option, `error` is filled and false returned.
     bool parse(const QStringList& args, QString* error);

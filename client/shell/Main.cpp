@@ -15,10 +15,12 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/FirstReply.h"
+#include "core/ImgChooserCallback.h"
 #include "core/Json.h"
 #include "core/RatingReply.h"
 #include "core/Timer.h"
 #include "core/UnreadNoticeReply.h"
+#include "images/ImgChooser.h"
 #include "platform/DeviceId.h"
 #include "platform/Log.h"
 #include "platform/WindowActivation.h"
@@ -78,7 +80,7 @@ Main::Main(const QSize& windowSize, QObject* parent) : QObject(parent) {
     AppInfo::setMain(this);
     startUnreadPoll();
     sendFirst();
-    // The image chooser comes with the device-images subsystem.
+    createImgChooser();
     // The poll's first round, at once: with no member linked yet it sends nothing.
     tmrComplete();
     _view->show();
@@ -193,7 +195,40 @@ Main::~Main() {
     // owns it (the client may be closed on the start screen after "Connection error").
     if (!_dragStrip->parentItem())
         delete _dragStrip;
+    // Off the screen the chooser belongs to nobody else either.
+    if (_chooser && !_chooser->scene())
+        delete _chooser;
     delete _view;
+}
+
+void Main::createImgChooser() {
+    // One for the whole run, off the screen until a caller asks for it; it follows the
+    // screen's turns meanwhile.
+    _chooser = new ImgChooser;
+}
+
+bool Main::imgChooserShown() const {
+    return _chooser && _chooser->scene();
+}
+
+void Main::showImgChooser(const AppEvent& e) {
+    if (!_chooser)
+        return;
+    // Above everything, the header included; only the toast (and the log) stand higher.
+    _chooser->setZValue(500);
+    _chooser->setPos(0, 0);
+    if (_chooser->parentItem() != _stage)
+        _chooser->setParentItem(_stage);
+    _chooser->show(e.data().value(QStringLiteral("key")).toString(),
+                   e.data().value(QStringLiteral("func")).value<ImgChooserCallback>());
+}
+
+void Main::hideImgChooser() {
+    if (!imgChooserShown())
+        return;
+    _chooser->setParentItem(nullptr);
+    if (QGraphicsScene* scene = _chooser->scene())
+        scene->removeItem(_chooser);
 }
 
 void Main::forwardQueueReports() {
@@ -380,6 +415,10 @@ void Main::btnManager(const AppEvent& e) {
             hideMenu(true);
         else
             showMenu(true);
+    } else if (btn == Const::BTN_IMG_CHOOSER) {
+        showImgChooser(e);
+    } else if (btn == Const::BTN_IMG_SELECT) {
+        hideImgChooser();
     }
 }
 
@@ -411,6 +450,11 @@ bool Main::keyManage(QKeyEvent* event) {
     SimplePage* page = _pages->currentPage();
     if (back && page && page->backButton())
         return true;
+    // Any key closes the chooser, and hands the caller nothing.
+    if (imgChooserShown()) {
+        hideImgChooser();
+        return true;
+    }
     if (back && menuOpen()) {
         hideMenu(true);
         return true;
@@ -444,6 +488,11 @@ void Main::hideHeader() {
         _hdr->setVisible(false);
     _content->setY(0);
     AppInfo::setHdrShow(false);
+}
+
+void Main::setMenuDragEnabled(bool on) {
+    // A hidden strip takes no touches: the press reaches what lies under it.
+    _dragStrip->setVisible(on);
 }
 
 void Main::setHeaderTitle(const QString& title) {

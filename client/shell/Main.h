@@ -23,14 +23,16 @@ class QGraphicsScene;
 class QKeyEvent;
 class SimplePage;
 class SmilePage;
+class ImgChooser;
 class ImgLoader;
 class Stage;
 class Timer;
 class Toast;
 
 // The root object of the client. It owns the screen (background, the shell's content layer
-// with the pages, header, side menu, drag strip, toast and, when DEBUG is set, the log
-// panel), listens on the stage for the shell's events, and bootstraps the run with `first`.
+// with the pages, header, side menu, drag strip, toast, the image chooser and, when DEBUG is
+// set, the log panel), listens on the stage for the shell's events, and bootstraps the run with
+// `first`.
 class Main : public QObject, public RootHandle {
     Q_OBJECT
 public:
@@ -52,6 +54,9 @@ public:
     NotificationManager* notifications() const { return _notices; }
     QGraphicsObject* contentLayer() const { return _content; }
     DragStrip* dragStrip() const { return _dragStrip; }
+    // The image chooser, made once at start-up; on screen between "bic" and "bis".
+    ImgChooser* imgChooser() const { return _chooser; }
+    bool imgChooserShown() const;
     bool menuOpen() const;
     // The route funcFirst took: "auth_soc", "add_data" or "main"; empty until then.
     QString firstRoute() const { return _firstRoute; }
@@ -63,6 +68,7 @@ public:
 
     void showHeader() override;
     void hideHeader() override;
+    void setMenuDragEnabled(bool on) override;
     void setHeaderTitle(const QString& title);
     QString headerTitle() const;
     void showMenu(bool animated = true);
@@ -96,6 +102,7 @@ private:
     void openStartScreen();
     void startUnreadPoll();
     void sendFirst();
+    void createImgChooser();
     // Handling of the start-up reply, in order.
     void loadSmilePictures(const QJsonArray& smiles);
     void createHeader();
@@ -109,6 +116,8 @@ private:
     void updateMenu(const AppEvent& e);
     void remoteToast(const AppEvent& e);
     void deactivate(const AppEvent& e);
+    void showImgChooser(const AppEvent& e);
+    void hideImgChooser();
 
     QGraphicsScene* _scene = nullptr;
     MainView* _view = nullptr;
@@ -125,6 +134,7 @@ private:
     NotificationManager* _notices = nullptr;
     Timer* _poll = nullptr;
     MenuSlider* _menuSlider = nullptr;
+    ImgChooser* _chooser = nullptr;
     QPointer<QObject> _smilePage; // a SmilePage
     QString _headerTitle;
     QString _firstRoute;

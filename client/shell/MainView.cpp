@@ -13,7 +13,9 @@ MainView::MainView(QGraphicsScene* scene) : QGraphicsView(scene) {
                    QPainter::SmoothPixmapTransform);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setBackgroundBrush(Qt::white);
-    setAttribute(Qt::WA_AcceptTouchEvents);
+    // Touches are the viewport's (Main lets it take them): a view that took them too would
+    // own every touch sequence after its first event, and the viewport, where the scene's
+    // pinch gestures are recognised, would never see a second finger move.
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {

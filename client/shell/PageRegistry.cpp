@@ -2,10 +2,16 @@
 
 #include "EmptyPage.h"
 #include "Preloader.h"
+#include "account/AddData.h"
+#include "account/Auth.h"
+#include "account/AuthSoc.h"
+#include "account/Config.h"
+#include "ask/NewQ.h"
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/Json.h"
 #include "feed/MainPage.h"
+#include "tags/Tag.h"
 
 #include <QHash>
 
@@ -33,35 +39,22 @@ std::optional<QString> usersListTitle(const QVariantMap& params) {
     return kind + QStringLiteral(": ") + params.value(QStringLiteral("name")).toString();
 }
 
-// The tag browser: all tags, one tag's list by its name, or a kind of list by its word.
-std::optional<QString> tagTitle(const QVariantMap& params) {
-    constexpr int allTags = 346;
-    const QString type = params.value(QStringLiteral("type")).toString();
-    if (!params.contains(QStringLiteral("type")) || type.isEmpty())
-        return AppInfo::word(allTags);
-    if (type == QLatin1String("tag_on_id"))
-        return AppInfo::word(allTags) + QStringLiteral(": ") +
-               params.value(QStringLiteral("name")).toString();
-    return PageType::wordOfKind(type);
-}
-
 QHash<QString, PageType>& types() {
     static QHash<QString, PageType> map = [] {
         QHash<QString, PageType> m;
         auto add = [&m](const PageType& type) { m.insert(type.name, type); };
         add(Preloader::pageType());
         add(MainPage::pageType());
+        add(AuthSoc::pageType());
+        add(Auth::pageType());
+        add(AddData::pageType());
+        add(Config::pageType());
+        add(NewQ::pageType());
+        add(Tag::pageType());
         // Pages of subsystems not built yet, with what their own classes will carry.
-        using H = PageType::Header;
-        add(standIn(Const::PAGE_AUTH, {}, H::Unchanged, false));
-        add(standIn(Const::PAGE_AUTH_SOC, {}, H::Hidden, false));
-        add(standIn(Const::PAGE_ADD_DATA, {}, H::Hidden, false));
-        add(standIn(Const::PAGE_CONFIG, PageType::word(393), H::Unchanged, false));
-        add(standIn(Const::PAGE_NEW_QUESTION, PageType::word(261), H::Unchanged, false));
         add(standIn(Const::PAGE_NEWS, PageType::word(1)));
         add(standIn(Const::PAGE_USER, PageType::word(238)));
         add(standIn(Const::PAGE_USERS_LIST, usersListTitle));
-        add(standIn(Const::PAGE_TAG, tagTitle));
         add(standIn(Const::PAGE_QUESTION, PageType::word(179)));
         return m;
     }();

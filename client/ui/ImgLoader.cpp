@@ -156,6 +156,11 @@ void ImgLoader::arrived() {
     // the screen may have more pixels than points.
     const double ratio =
         DeviceInfo::scaleFactor * (qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0);
+    int largest = _largest;
+    if (largest < 0 && _w > 0 && _h > 0)
+        largest =
+            int(qBound<double>(MAX_SLOT_PICTURE_SIDE, MAX_SLOT_OVERSIZE * qMax(_w, _h) * ratio,
+                               RasterDecoder::MAX_PICTURE_SIDE));
     const QImage image = RasterDecoder::decode(
         get->body(),
         [this, ratio](const QSize& own) {
@@ -164,7 +169,7 @@ void ImgLoader::arrived() {
                 shown = _widest / own.width();
             return shown * ratio;
         },
-        _largest >= 0 ? _largest : (_w > 0 && _h > 0 ? MAX_SLOT_PICTURE_SIDE : 0));
+        qMax(0, largest));
     QGraphicsObject* part = _mc;
     if (image.isNull() || !part) {
         failed();

@@ -74,6 +74,15 @@ QString LineInput::text() const {
     return _box ? _box->toPlainText() : QString();
 }
 
+void LineInput::setWindowWidth(double width) {
+    if (!_box)
+        return;
+    prepareGeometryChange();
+    _window.setWidth(qMax(0.0, width));
+    _box->setWrapWidth(_window.width());
+    refresh();
+}
+
 void LineInput::setPlaceholder(const QString& text) {
     if (!_placeholder)
         return;

@@ -28,6 +28,10 @@ public:
 
     TextBox* textBox() const { return _box; }
     QString text() const;
+    // Lays the window out again at `width` (its field was stretched, the device turned): the
+    // text stays on one line and the caret in view.
+    void setWindowWidth(double width);
+    double windowWidth() const { return _window.width(); }
     void setPlaceholder(const QString& text);
     QString placeholder() const;
     bool isPlaceholderShown() const;

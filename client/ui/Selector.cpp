@@ -201,7 +201,12 @@ void Selector::layoutValue() {
     const double width = qMax(_txt->document()->idealWidth(), box.width());
     // The base class's setter keeps the no-wrap option that setWrapWidth(-1) left.
     _txt->QGraphicsTextItem::setTextWidth(width);
-    _txt->setPos(box.left() + (box.width() - width) / 2, box.top());
+    // A value wider than its box (a long month or sex word at this size) would run over the
+    // arrows: it is drawn smaller, around the same centre, rather than cut.
+    const double s = width > box.width() ? box.width() / width : 1.0;
+    const double height = _txt->boundingRect().height();
+    _txt->setScale(s);
+    _txt->setPos(box.left() + (box.width() - width * s) / 2, box.top() + height * (1 - s) / 2);
 }
 
 void Selector::updateArrows() {

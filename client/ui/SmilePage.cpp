@@ -167,9 +167,12 @@ void SmilePage::makeClick(const QPointF& point) {
                 cursor.movePosition(QTextCursor::End);
                 cursor.insertText(QStringLiteral(" ") + picture->property("symbol").toString() +
                                   QStringLiteral(" "));
-                // In an input the caret follows, so the member types on after the smile.
-                if (_tf->textInteractionFlags() & Qt::TextEditable)
+                // In an input the caret follows, so the member types on after the smile; the
+                // tap on the picker took the focus from the input, which gets it back.
+                if (_tf->textInteractionFlags() & Qt::TextEditable) {
                     _tf->setTextCursor(cursor);
+                    _tf->setFocus(Qt::OtherFocusReason);
+                }
             }
             break;
         }

@@ -4,9 +4,57 @@
 #include "SiteLog.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+#include <climits>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Memory is handed back once this many connections fewer are open than at the peak, and
+// none has closed for TRIM_DELAY_MS: the allocator keeps what a burst of connections freed
+// for itself otherwise, and the site's memory stays at the burst's height.
+constexpr int TRIM_AFTER_CONNECTIONS = 256;
+constexpr int TRIM_DELAY_MS = 1000;
+
+// However small the descriptor limit, the site holds a few connections.
+constexpr int MIN_CONNECTIONS = 16;
+
+} // namespace
 
 GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, QObject* parent)
-    : QTcpServer(parent), _limits(limits) {}
+    : QTcpServer(parent), _limits(limits),
+      _maxOpen(limits.maxConnections > 0 ? limits.maxConnections : descriptorBudget()),
+      _trimTimer(new QTimer(this)) {
+    setListenBacklogSize(HttpLimits::LISTEN_BACKLOG);
+    _trimTimer->setSingleShot(true);
+    _trimTimer->setInterval(TRIM_DELAY_MS);
+    connect(_trimTimer, &QTimer::timeout, this, &GuardedTcpServer::trimMemory);
+}
+
+int GuardedTcpServer::descriptorBudget() {
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return int(qBound<qint64>(MIN_CONNECTIONS,
+                                  qint64(limit.rlim_cur) - HttpLimits::DESCRIPTOR_RESERVE,
+                                  qint64(INT_MAX)));
+#endif
+    return INT_MAX;
+}
+
+void GuardedTcpServer::refuse(QTcpSocket* socket) {
+    // Closed at once: a refusal that waited for anything would hold a descriptor itself.
+    socket->write(ConnectionGuard::refusalResponse(503));
+    socket->flush();
+    socket->abort();
+    socket->deleteLater();
+}
 
 QHostAddress GuardedTcpServer::keyOf(const QHostAddress& address) {
     bool isV4 = false;
@@ -20,18 +68,22 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         delete socket;
         return;
     }
+    if (_total >= _maxOpen) {
+        // Accepted in the same round as the one that reached the limit, before accepting
+        // stopped.
+        qCDebug(lcSite) << "at the limit of" << _maxOpen << "connections";
+        refuse(socket);
+        return;
+    }
     const QHostAddress peer = keyOf(socket->peerAddress());
     const int open = _open.value(peer);
     if (_limits.maxConnectionsPerAddress > 0 && open >= _limits.maxConnectionsPerAddress) {
         qCDebug(lcSite).noquote() << "too many connections from" << peer.toString();
-        // Closed at once: a refusal that waited for anything would hold a descriptor itself.
-        socket->write(ConnectionGuard::refusalResponse(503));
-        socket->flush();
-        socket->abort();
-        socket->deleteLater();
+        refuse(socket);
         return;
     }
     _open.insert(peer, open + 1);
+    _peak = qMax(_peak, ++_total);
     auto* guard = new ConnectionGuard(socket, peer, _limits, this);
     // The HTTP server takes the socket over while this runs, connecting its own slots, so
     // the guard's second look comes after the server has read.
@@ -39,6 +91,17 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     if (hasPendingConnections())
         qCWarning(lcSite) << "the HTTP server did not take a connection at once";
     guard->watchAfterServer();
+    // Stopped after the HTTP server has taken this one: taking a connection turns accepting
+    // back on.
+    if (_total >= _maxOpen && !_paused) {
+        // Said once while a flood lasts, not at every connection it brings.
+        if (!_limitReported)
+            qCWarning(lcSite) << "holding" << _total << "connections, the most it may;"
+                              << "accepting again once one closes";
+        _limitReported = true;
+        _paused = true;
+        pauseAccepting();
+    }
 }
 
 void GuardedTcpServer::connectionClosed(const QHostAddress& peer) {
@@ -47,4 +110,22 @@ void GuardedTcpServer::connectionClosed(const QHostAddress& peer) {
         return;
     if (--it.value() <= 0)
         _open.erase(it);
+    --_total;
+    if (_paused && _total < _maxOpen) {
+        _paused = false;
+        resumeAccepting();
+    }
+    if (_total <= _maxOpen / 2)
+        _limitReported = false;
+    if (_peak - _total >= TRIM_AFTER_CONNECTIONS)
+        _trimTimer->start();
+}
+
+void GuardedTcpServer::trimMemory() {
+    if (_peak - _total < TRIM_AFTER_CONNECTIONS)
+        return;
+    _peak = _total;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

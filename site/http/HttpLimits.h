@@ -52,12 +52,25 @@ struct HttpLimits {
     // process has (a thousand by default), which stops the service for everybody.
     static constexpr int DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 64;
 
+    // The kernel's queue of connections not yet accepted. Qt's default of 50 overflows when
+    // many phones connect at once (after a network change, or beside a flood of stalled
+    // connections): the kernel then drops their handshakes and they wait seconds to retry.
+    static constexpr int LISTEN_BACKLOG = 1024;
+    // Descriptors kept free of connections, for the database, the pictures being read and Qt's
+    // own. A process out of descriptors cannot even refuse a connection, and Qt's accept then
+    // spins on the one still waiting.
+    static constexpr int DESCRIPTOR_RESERVE = 64;
+
     qint64 uploadLimit = DEFAULT_UPLOAD_LIMIT;
     int headTimeoutMs = DEFAULT_HEAD_TIMEOUT_MS;
     int bodyStallMs = DEFAULT_BODY_STALL_MS;
     int idleTimeoutMs = DEFAULT_IDLE_TIMEOUT_MS;
     // 0 takes away the cap (behind a proxy every client has the proxy's address).
     int maxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS;
+    // Connections held at once from all addresses; 0: the process's descriptor limit less
+    // DESCRIPTOR_RESERVE. At the limit the site accepts nothing more until one closes, and
+    // newcomers wait in the listen queue.
+    int maxConnections = 0;
 
     // The largest body a request to this path (as on the request line, without the query)
     // may carry.

@@ -40,16 +40,7 @@ QJsonObject FirstMethod::handle(const ServiceRequest& request, ServiceContext& c
 
     // Without a valid device id there is nothing to bind a token to: the addresses still come,
     // but without a token the login pages refuse to link anything.
-    const QStringList providers = LoginTokens::providers();
-    const QHash<QString, QString> tokens = context.loginTokens().issue(device, providers);
-    QJsonObject soc;
-    for (const QString& provider : providers) {
-        QString address = context.publicUrl() + QStringLiteral("login/") + provider;
-        const QString token = tokens.value(provider);
-        if (!token.isEmpty())
-            address += QStringLiteral("?token=") + token;
-        soc.insert(provider, address);
-    }
+    const QJsonObject soc = context.loginTokens().loginAddresses(context.publicUrl(), device);
 
     const QList<int> ids =
         Dictionary::parseIdList(request.text(QStringLiteral("trans"), MAX_TRANS_LENGTH));

@@ -60,7 +60,8 @@ QJsonObject NewAnswerMethod::handle(const ServiceRequest& request, ServiceContex
                                       SqlDate::now(), addressee == me);
     if (id <= 0)
         return refused("not stored");
-    Photos(db, context.imageDir()).attach(Photos::requested(request), 0, id, me);
+    Photos(db, context.imageDir())
+        .attach(Photos::requested(request), 0, id, me, request.deviceId());
     if (!transaction.commit())
         return refused("not stored");
     return QJsonObject{{QStringLiteral("answers"), QJsonArray{thread.record(id, me)}}};

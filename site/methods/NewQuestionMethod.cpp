@@ -60,7 +60,8 @@ QJsonObject NewQuestionMethod::handle(const ServiceRequest& request, ServiceCont
         if (store.addVariant(id, i + 1, variants.at(i)) <= 0)
             return refused("not stored");
     }
-    Photos(db, context.imageDir()).attach(Photos::requested(request), id, 0, member->id);
+    Photos(db, context.imageDir())
+        .attach(Photos::requested(request), id, 0, member->id, request.deviceId());
     if (!transaction.commit())
         return refused("not stored");
     return QJsonObject{{QStringLiteral("question_id"), id}};

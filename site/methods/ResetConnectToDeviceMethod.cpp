@@ -1,5 +1,6 @@
 #include "ResetConnectToDeviceMethod.h"
 
+#include "LoginTokens.h"
 #include "ServiceContext.h"
 #include "ServiceRequest.h"
 
@@ -9,5 +10,11 @@ QJsonObject ResetConnectToDeviceMethod::handle(const ServiceRequest& request,
         return refused("no member");
     if (!context.members().unlinkDevice(request.deviceId()))
         return refused("not stored");
-    return done();
+    // The login addresses the device got with `first` carry tokens it may have used up by
+    // signing in; a device that signs out must be able to sign in again in the same run, so
+    // it gets fresh ones (the client takes them in place of those of `first`).
+    QJsonObject reply = done();
+    reply.insert(QStringLiteral("soc"),
+                 context.loginTokens().loginAddresses(context.publicUrl(), request.deviceId()));
+    return reply;
 }

@@ -61,6 +61,10 @@ private slots:
     void changeLang_data();
     void changeLang();
     void resetConnect();
+    void signInAgainAfterSigningOut();
+    // Last: its logins stay in the table that the refusals count.
+    void newcomerSignIn_data();
+    void newcomerSignIn();
 
 private:
     // The token of the login address `first` gave the device for the service.
@@ -183,6 +187,77 @@ void TestAccount::socialSignIn() {
                  .toInt(-1),
              0);
     QCOMPARE(get("/login/done?token=" + token.toLatin1()).status, 400);
+}
+
+// Someone the service knows but the community does not joins through the same form: a member
+// with the name given and nothing else, whom the client sends on to complete the profile.
+void TestAccount::newcomerSignIn_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("shown"); // name and surname as stored
+    QTest::newRow("fb") << "fb"
+                        << "Mia"
+                        << "Berg"
+                        << "Mia Berg";
+    QTest::newRow("ya, through its consent page") << "ya"
+                                                  << " Ян "
+                                                  << "Ко"
+                                                  << "Ян Ко";
+    QTest::newRow("no name") << "vk"
+                             << ""
+                             << ""
+                             << "Newcomer ";
+    QTest::newRow("markup and control characters") << "go" << QString("<b>Al") + QChar(1) + "</b>"
+                                                   << "x\ny"
+                                                   << "<b>Al</b> x y";
+    QTest::newRow("too long") << "tw" << QString(100, 'n') << "" << QString(40, 'n') + " ";
+}
+
+void TestAccount::newcomerSignIn() {
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, surname);
+    QFETCH(QString, shown);
+    const QString device = "newcomer-" + code;
+    const QString token = tokenFor(device, code);
+    const QString form =
+        QString::fromUtf8(get("/login/" + code.toLatin1() + "/?token=" + token.toLatin1()).body);
+    QVERIFY(form.contains("name=\"member\" value=\"new\""));
+    const qint64 before =
+        _server->context().database().scalar("SELECT COUNT(*) FROM members").toLongLong();
+    HttpResult sent =
+        post("/login/" + code.toLatin1() + "/",
+             {{"token", token}, {"member", "new"}, {"name", name}, {"surname", surname}});
+    QCOMPARE(sent.status, 303);
+    if (code == "ya") {
+        QVERIFY(sent.location.startsWith("/login/ya-oauth/"));
+        const QString member =
+            QUrlQuery(QUrl(QString::fromLatin1(sent.location))).queryItemValue("member");
+        QCOMPARE(get(sent.location).status, 200);
+        sent = post("/login/ya-oauth/", {{"token", token}, {"member", member}});
+        QCOMPARE(sent.status, 303);
+    }
+    const HttpResult final = get(sent.location);
+    QCOMPARE(final.status, 200);
+    const qint64 id =
+        QJsonDocument::fromJson(titleOf(final.body).toUtf8()).object().value("id").toInteger();
+    QVERIFY(id > 0);
+    QCOMPARE(_server->context().database().scalar("SELECT COUNT(*) FROM members").toLongLong(),
+             before + 1);
+    const QJsonObject user =
+        call(_base, "device_to_user", device, "0", {{"user", QString::number(id)}})
+            .value("user")
+            .toObject();
+    QCOMPARE(user.value("id").toInteger(), id);
+    QCOMPARE(user.value("name").toString() + ' ' + user.value("surname").toString(), shown);
+    QCOMPARE(user.value("email").toString(), QString());
+    QCOMPARE(user.value("sex").toInt(), 0);
+    QCOMPARE(user.value("bd").toString(), QStringLiteral("0000-00-00"));
+    QCOMPARE(user.value("soc").toString(), code);
+    QCOMPARE(linked(device), id);
+    // What the form shows of names is escaped, the newcomer's too.
+    QVERIFY(!QString::fromUtf8(final.body).contains("<b>Al"));
 }
 
 void TestAccount::deviceToUserNeedsThatLogin_data() {
@@ -545,6 +620,40 @@ void TestAccount::resetConnect() {
     // The member's other device stays signed in; the member is still there.
     QCOMPARE(linked("tablet-of-1"), 1);
     QVERIFY(_server->context().members().member(1));
+}
+
+// A device that signs out can sign in again in the same run: the tokens of its start-up
+// addresses are used up, so the unlink reply carries fresh addresses, and they work.
+void TestAccount::signInAgainAfterSigningOut() {
+    const QString device = "phone-again";
+    const QString firstToken = tokenFor(device, "vk");
+    QCOMPARE(signIn("vk", firstToken, 3).status, 200);
+    QCOMPARE(call(_base, "device_to_user", device, "0", {{"user", "3"}})
+                 .value("user")
+                 .toObject()
+                 .value("id")
+                 .toInt(),
+             3);
+    const QJsonObject reset =
+        call(_base, "reset_connect_to_device", device, "3", {{"fake", "fake"}});
+    QVERIFY2(reset.contains("ok"), jsonText(reset));
+    QCOMPARE(linked(device), 0);
+    // The old address is spent; the new one is the device's own and signs in again.
+    QVERIFY(signIn("vk", firstToken, 3).status != 200);
+    const QString fresh = QUrlQuery(QUrl(reset.value("soc").toObject().value("vk").toString()))
+                              .queryItemValue("token");
+    QVERIFY(!fresh.isEmpty());
+    QVERIFY(fresh != firstToken);
+    for (const QString& provider : LoginTokens::providers())
+        QVERIFY2(reset.value("soc").toObject().contains(provider), qPrintable(provider));
+    QCOMPARE(signIn("vk", fresh, 4).status, 200);
+    QCOMPARE(call(_base, "device_to_user", device, "0", {{"user", "4"}})
+                 .value("user")
+                 .toObject()
+                 .value("id")
+                 .toInt(),
+             4);
+    QCOMPARE(linked(device), 4);
 }
 
 QTEST_MAIN(TestAccount)

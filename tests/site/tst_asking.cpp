@@ -203,15 +203,20 @@ void TestAsking::ratingRule() {
 
 void TestAsking::photosOfTheQuestion() {
     QuestionStore store(_server->context().database());
-    const qint64 first = store.addPhoto(0, "img/photos/landscape-1.jpg", SqlDate::now());
-    const qint64 second = store.addPhoto(0, "img/photos/landscape-2.jpg", SqlDate::now());
+    const QString mine = MemberStore::deviceKey(demoDevice);
+    const qint64 first = store.addPhoto(0, "img/photos/landscape-1.jpg", SqlDate::now(), mine);
+    const qint64 second = store.addPhoto(0, "img/photos/landscape-2.jpg", SqlDate::now(), mine);
     const qint64 expired =
         store.addPhoto(0, "img/photos/landscape-3.jpg",
-                       SqlDate::fromSecs(QDateTime::currentSecsSinceEpoch() - 2 * 86400));
+                       SqlDate::fromSecs(QDateTime::currentSecsSinceEpoch() - 2 * 86400), mine);
+    // Sent from member 7's phone: the demo member's question does not take it.
+    const qint64 foreign = store.addPhoto(0, "img/photos/landscape-3.jpg", SqlDate::now(),
+                                          MemberStore::deviceKey("phone-of-7"));
     const qint64 id = ask({{"title", "With photos"},
                            {"upload1", QString::number(second)},
                            {"upload2", QString::number(expired)},
-                           {"upload3", QString::number(first)}})
+                           {"upload3", QString::number(foreign)},
+                           {"upload4", QString::number(first)}})
                           .value("question_id")
                           .toInteger();
     QVERIFY(id > 0);

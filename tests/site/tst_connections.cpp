@@ -111,6 +111,7 @@ private slots:
     void stalledConnectionsClosed();
     void idleConnectionClosed();
     void connectionsPerAddressCapped();
+    void connectionsInAllCapped();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -147,7 +148,8 @@ void TestConnections::servedInAnyPieces_data() {
     QTest::newRow("HTTP/1.0") << old << false << one;
     // The upload's whole body is read, and the upload refuses what is no picture.
     QTest::newRow("upload within its limit")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" +
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
                QByteArray(TEST_UPLOAD_LIMIT, 'x') + serviceHead
         << false << QList<int>{415, 200};
     // A body is any bytes, also in the piece that ends the head.
@@ -155,10 +157,14 @@ void TestConnections::servedInAnyPieces_data() {
     for (int i = 0; i < TEST_UPLOAD_LIMIT; ++i)
         binary += char(i % 256);
     QTest::newRow("binary body in the head's piece")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
+               binary + serviceHead
         << false << QList<int>{415, 200};
     QTest::newRow("binary body a byte at a time")
-        << "POST /mobile/upload.php HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + binary + serviceHead
+        << "POST /mobile/upload.php?imei=vopramo-demo-device&my_id=1 HTTP/1.1\r\nContent-Length: "
+           "1000\r\n\r\n" +
+               binary + serviceHead
         << true << QList<int>{415, 200};
     QTest::newRow("small form elsewhere")
         << "POST /login/fb HTTP/1.1\r\nContent-Length: 9\r\n\r\nname=demo" + serviceHead << true
@@ -306,6 +312,40 @@ void TestConnections::connectionsPerAddressCapped() {
         return client.waitForResponses(1) && client.responses()[0].status == 200;
     };
     QTRY_VERIFY_WITH_TIMEOUT(servedAnew(), GUARD_MS);
+}
+
+void TestConnections::connectionsInAllCapped() {
+    QTemporaryDir dir;
+    SiteOptions options;
+    options.limits.maxConnections = 3;
+    SiteServer server(dir.path(), options);
+    QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
+
+    // Each served before the next connects, so that each is accepted on its own.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holding 3 connections"));
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(held.back()->connected());
+        held.back()->send(serviceHead);
+        QVERIFY(held.back()->waitForResponses(1));
+    }
+    // One more: the kernel takes it into the listen queue, the site does not take it yet.
+    RawClient waiting(server.port());
+    QVERIFY(waiting.connected());
+    waiting.send(serviceHead);
+    // The connections held are served as before; a site that had taken the newcomer would
+    // have answered it within these round trips.
+    for (int round = 2; round <= 4; ++round) {
+        held[0]->send(serviceHead);
+        QVERIFY(held[0]->waitForResponses(round));
+    }
+    QCOMPARE(waiting.received(), QByteArray());
+
+    // Once one of them is gone, the newcomer is taken and answered.
+    held.erase(held.begin() + 1);
+    QVERIFY(waiting.waitForResponses(1));
+    QCOMPARE(waiting.responses()[0].status, 200);
 }
 
 QTEST_MAIN(TestConnections)

@@ -154,7 +154,8 @@ qint64 TestThread::pollOf(qint64 author, bool open, QList<qint64>* variants) {
 }
 
 qint64 TestThread::pendingPhoto(const QString& created) {
-    return store().addPhoto(0, "img/photos/landscape-1.jpg", created);
+    return store().addPhoto(0, "img/photos/landscape-1.jpg", created,
+                            MemberStore::deviceKey(demoDevice));
 }
 
 void TestThread::threadRecords() {
@@ -557,7 +558,11 @@ void TestThread::deepestLevelTakesNoReply() {
 void TestThread::pendingPhotosOnly() {
     const Small t = smallThread(2);
     const qint64 first = pendingPhoto();
-    const qint64 second = store().addPhoto(0, "img/photos/landscape-2.jpg", SqlDate::now());
+    const qint64 second = store().addPhoto(0, "img/photos/landscape-2.jpg", SqlDate::now(),
+                                           MemberStore::deviceKey(demoDevice));
+    // Sent by member 2's phone: no question or answer of another device takes it.
+    const qint64 foreign = store().addPhoto(0, "img/photos/landscape-3.jpg", SqlDate::now(),
+                                            MemberStore::deviceKey(phone2));
     const qint64 expired =
         pendingPhoto(SqlDate::fromSecs(QDateTime::currentSecsSinceEpoch() - 25 * 3600));
     const qint64 taken = pendingPhoto();
@@ -566,12 +571,13 @@ void TestThread::pendingPhotosOnly() {
                                    {{"question_id", QString::number(t.question)},
                                     {"text", "with photos"},
                                     {"upload1", QString::number(second)},
-                                    {"upload2", QString::number(expired)},
-                                    {"upload3", QString::number(first)},
-                                    {"upload4", QString::number(taken)},
-                                    {"upload5", "987654321"},
-                                    {"upload6", "junk"},
-                                    {"upload7", QString::number(first)}});
+                                    {"upload2", QString::number(foreign)},
+                                    {"upload3", QString::number(expired)},
+                                    {"upload4", QString::number(first)},
+                                    {"upload5", QString::number(taken)},
+                                    {"upload6", "987654321"},
+                                    {"upload7", "junk"},
+                                    {"upload8", QString::number(first)}});
     const QJsonObject r = reply.value("answers").toArray().first().toObject();
     QCOMPARE(r.value("photo").toArray(),
              QJsonArray({"/img/photos/landscape-2.jpg", "/img/photos/landscape-1.jpg"}));
@@ -583,6 +589,10 @@ void TestThread::pendingPhotosOnly() {
                    {expired}),
              1);
     QCOMPARE(count("SELECT question_id FROM photos WHERE id = ?", {taken}), t.question);
+    QCOMPARE(count("SELECT COUNT(*) FROM photos WHERE id = ? AND answer_id IS NULL"
+                   " AND question_id IS NULL",
+                   {foreign}),
+             1);
     // Once taken, a photo goes with nothing else.
     const QJsonObject again = send("new_answer", member3,
                                    {{"question_id", QString::number(t.question)},

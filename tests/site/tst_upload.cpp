@@ -1,11 +1,13 @@
-// Photo upload: the pictures the site takes (raster formats told by their bytes, within the
-// byte and pixel caps, decodable), how it stores them (its own names, re-encoded, scaled,
-// turned, without metadata), the ids it answers with, what it refuses, and the pending
-// uploads' lifetime and cap.
+// Photo upload: who may upload (a device and its own member), the pictures the site takes
+// (raster formats told by their bytes, within the byte and pixel caps, decodable), how it
+// stores them (its own names, re-encoded, scaled, turned, without metadata), the ids it
+// answers with, what it refuses, that only the uploading device's question or answer takes
+// a photo, and the pending uploads' lifetime and cap.
 
 #include "SiteTestKit.h"
 
 #include "Database.h"
+#include "MemberStore.h"
 #include "Photos.h"
 #include "ServiceContext.h"
 #include "SiteServer.h"
@@ -85,6 +87,9 @@ QByteArray pngClaiming(quint32 width, quint32 height) {
            chunk("IEND", {});
 }
 
+// The upload address as the demo member's device calls it.
+const QString demoQuery = QStringLiteral("?imei=vopramo-demo-device&my_id=1");
+
 const QRegularExpression storedPath(QStringLiteral("^img/uploads/[0-9a-f]{32}\\.(jpg|png)$"));
 
 } // namespace
@@ -96,6 +101,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void whoMayUpload_data();
+    void whoMayUpload();
     void accepts_data();
     void accepts();
     void refuses_data();
@@ -104,13 +111,14 @@ private slots:
     void metadataDropped();
     void idsTellNothing();
     void uploadThenAttach();
+    void onlyTheUploadingDeviceTakes();
     void expiredUploadsCleared();
     void pendingCapPerAddress();
     void onlyPost();
 
 private:
-    HttpResult upload(const QByteArray& bytes,
-                      const QByteArray& type = "application/octet-stream") const;
+    HttpResult upload(const QByteArray& bytes, const QByteArray& type = "application/octet-stream",
+                      const QString& query = demoQuery) const;
     qint64 idOf(const HttpResult& result) const;
     qint64 count(const QString& sql, const QVariantList& values = {}) const;
     int files() const;
@@ -125,6 +133,7 @@ void TestUpload::initTestCase() {
     _server = std::make_unique<SiteServer>(_dir->path());
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
+    QVERIFY(_server->context().members().linkDevice("phone-of-2", 2));
 }
 
 void TestUpload::cleanupTestCase() {
@@ -132,8 +141,9 @@ void TestUpload::cleanupTestCase() {
     _dir.reset();
 }
 
-HttpResult TestUpload::upload(const QByteArray& bytes, const QByteArray& type) const {
-    return httpPost(_base.resolved(QUrl("mobile/upload.php")), bytes, type);
+HttpResult TestUpload::upload(const QByteArray& bytes, const QByteArray& type,
+                              const QString& query) const {
+    return httpPost(_base.resolved(QUrl("mobile/upload.php" + query)), bytes, type);
 }
 
 qint64 TestUpload::idOf(const HttpResult& result) const {
@@ -151,6 +161,31 @@ qint64 TestUpload::count(const QString& sql, const QVariantList& values) const {
 
 int TestUpload::files() const {
     return int(QDir(_dir->filePath("img/uploads")).entryList(QDir::Files).size());
+}
+
+void TestUpload::whoMayUpload_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the demo member's device") << demoQuery << 200;
+    QTest::newRow("another member's device") << "?imei=phone-of-2&my_id=2" << 200;
+    QTest::newRow("no query") << "" << 400;
+    QTest::newRow("no device") << "?my_id=1" << 400;
+    QTest::newRow("an empty device") << "?imei=&my_id=1" << 400;
+    QTest::newRow("no member named") << "?imei=vopramo-demo-device" << 403;
+    QTest::newRow("another member named") << "?imei=vopramo-demo-device&my_id=2" << 403;
+    QTest::newRow("a device no member holds") << "?imei=guest-device&my_id=0" << 403;
+    QTest::newRow("a device no member holds, naming one") << "?imei=guest-device&my_id=1" << 403;
+}
+
+void TestUpload::whoMayUpload() {
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    const qint64 photos = count("SELECT COUNT(*) FROM photos");
+    const HttpResult result =
+        upload(encoded(picture(12, 12), "png"), "application/octet-stream", query);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.body.startsWith("id="), status == 200);
+    QCOMPARE(count("SELECT COUNT(*) FROM photos"), photos + (status == 200 ? 1 : 0));
 }
 
 void TestUpload::accepts_data() {
@@ -195,8 +230,8 @@ void TestUpload::accepts() {
     QVERIFY2(storedPath.match(path).hasMatch(), qPrintable(path));
     QVERIFY(path.endsWith(suffix));
     QCOMPARE(count("SELECT COUNT(*) FROM photos WHERE id = ? AND question_id IS NULL AND"
-                   " answer_id IS NULL AND member_id IS NULL",
-                   {id}),
+                   " answer_id IS NULL AND member_id IS NULL AND uploaded_by = ?",
+                   {id, MemberStore::deviceKey(demoDevice)}),
              1);
     const HttpResult served = httpGet(_base.resolved(QUrl(path)));
     QCOMPARE(served.status, 200);
@@ -322,6 +357,29 @@ void TestUpload::uploadThenAttach() {
     QCOMPARE(count("SELECT member_id FROM photos WHERE id = ?", {first}), 1);
 }
 
+void TestUpload::onlyTheUploadingDeviceTakes() {
+    const qint64 photo = idOf(upload(encoded(picture(24, 16), "png")));
+    QVERIFY(photo > 0);
+    const qint64 question = _server->context()
+                                .database()
+                                .scalar("SELECT MIN(id) FROM questions WHERE is_open = 1 AND"
+                                        " is_poll = 0")
+                                .toLongLong();
+    // Member 2's phone knows the id (it is no secret once a thread shows it): no use to it.
+    const QJsonObject other = call(_base, "new_answer", "phone-of-2", "2",
+                                   {{"question_id", QString::number(question)},
+                                    {"text", "not my photo"},
+                                    {"upload1", QString::number(photo)}});
+    QVERIFY(other.value("answers").toArray().first().toObject().contains("id"));
+    QVERIFY(!other.value("answers").toArray().first().toObject().contains("photo"));
+    QCOMPARE(count("SELECT COUNT(*) FROM photos WHERE id = ? AND answer_id IS NULL", {photo}), 1);
+    const QJsonObject mine = call(_base, "new_answer", demoDevice, "1",
+                                  {{"question_id", QString::number(question)},
+                                   {"text", "my photo"},
+                                   {"upload1", QString::number(photo)}});
+    QCOMPARE(mine.value("answers").toArray().first().toObject().value("photo").toArray().size(), 1);
+}
+
 void TestUpload::expiredUploadsCleared() {
     Database& db = _server->context().database();
     const QString old =
@@ -353,7 +411,7 @@ void TestUpload::pendingCapPerAddress() {
     QTemporaryDir dir;
     SiteServer server(dir.path());
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
-    const QUrl address = server.baseUrl().resolved(QUrl("mobile/upload.php"));
+    const QUrl address = server.baseUrl().resolved(QUrl("mobile/upload.php" + demoQuery));
     const QByteArray bytes = encoded(picture(8, 8), "png");
     QList<qint64> ids;
     for (int i = 0; i < Photos::MAX_PENDING_PER_ADDRESS; ++i) {

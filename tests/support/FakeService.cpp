@@ -71,6 +71,17 @@ void FakeService::onReadyRead(QTcpSocket* socket) {
         socket->setProperty("buf", buffered);
         return;
     }
+    // A body (an upload) comes whole before the request counts: as long as its head says.
+    qint64 length = 0;
+    for (const QByteArray& headerLine : buffered.left(end).split('\n')) {
+        const int colon = headerLine.indexOf(':');
+        if (colon > 0 && headerLine.left(colon).trimmed().toLower() == "content-length")
+            length = headerLine.mid(colon + 1).trimmed().toLongLong();
+    }
+    if (buffered.size() < end + 4 + length) {
+        socket->setProperty("buf", buffered);
+        return;
+    }
     socket->setProperty("buf", QByteArray());
     const QByteArray line = buffered.left(buffered.indexOf("\r\n"));
     const QList<QByteArray> parts = line.split(' ');
@@ -78,6 +89,7 @@ void FakeService::onReadyRead(QTcpSocket* socket) {
     const QUrl url = QUrl(QStringLiteral("http://x") + QString::fromLatin1(target));
     Request req;
     req.head = buffered.left(end + 2);
+    req.body = buffered.mid(end + 4, length);
     req.path = url.path();
     req.query = QUrlQuery(url.query(QUrl::FullyEncoded));
     for (const QByteArray& pair : url.query(QUrl::FullyEncoded).toLatin1().split('&')) {

@@ -26,6 +26,7 @@ public:
         QUrlQuery query;
         QList<QPair<QString, QString>> items; // decoded, in wire order
         QByteArray head;                      // request line and header lines as sent
+        QByteArray body;                      // the body its Content-Length announced
         QString method() const { return query.queryItemValue(QStringLiteral("method")); }
         QString value(const QString& name) const;
         bool has(const QString& name) const;

@@ -231,6 +231,48 @@ private slots:
         QCOMPARE(done.size(), 1);
     }
 
+    // The photo upload: one POST with its type and length, the body exactly as given, however
+    // many pieces it takes on the wire, and the reply read as for a GET.
+    void postCarriesBody() {
+        FakeService peer;
+        QVERIFY(peer.listen());
+        peer.setScript([](const FakeService::Request&) {
+            return FakeService::Reaction(FakeService::Action::Respond, "id=57", "text/plain");
+        });
+        QByteArray bytes;
+        for (int i = 0; i < 300 * 1024; ++i)
+            bytes += char((i * 7) % 256);
+        HttpGet post(QUrl(peer.baseUrl() + QStringLiteral("mobile/upload.php?imei=d%2B1&my_id=1")),
+                     1024);
+        post.setPost("application/octet-stream", bytes);
+        QSignalSpy done(&post, &HttpGet::finished);
+        post.start();
+        QVERIFY(done.wait());
+        QVERIFY2(post.ok(), qPrintable(post.errorString()));
+        QCOMPARE(post.body(), QByteArray("id=57"));
+        QCOMPARE(peer.requests().size(), 1);
+        const FakeService::Request& r = peer.requests().at(0);
+        QVERIFY2(r.head.startsWith("POST /mobile/upload.php?imei=d%2B1&my_id=1 HTTP/1.1\r\n"),
+                 r.head);
+        QVERIFY2(r.head.contains("\r\nContent-type: application/octet-stream\r\n"), r.head);
+        QVERIFY2(
+            r.head.contains("\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n"),
+            r.head);
+        QVERIFY(r.body == bytes);
+    }
+    // A type that would split the head is never sent.
+    void postRefusesBrokenType() {
+        FakeService peer;
+        QVERIFY(peer.listen());
+        HttpGet post(QUrl(peer.baseUrl() + QStringLiteral("x")), 1024);
+        post.setPost("text/plain\r\nX-Evil: 1", "a");
+        QSignalSpy done(&post, &HttpGet::finished);
+        post.start();
+        QVERIFY(done.wait());
+        QVERIFY(!post.ok());
+        QVERIFY(peer.requests().isEmpty() || !peer.requests().at(0).head.contains("X-Evil"));
+    }
+
     void badAddressFailsLater_data() {
         QTest::addColumn<QString>("url");
         QTest::newRow("local file") << "file:///etc/passwd";

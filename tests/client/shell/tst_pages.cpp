@@ -249,7 +249,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("settings") << "config" << QVariantMap{} << "w393";
+        QTest::newRow("news") << "news" << QVariantMap{} << "w1";
         QTest::newRow("own followers")
             << "users_list"
             << QVariantMap{{"id", SignedInClient::memberId()}, {"type", 105}, {"name", "Me"}}
@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("a member's list, marked-up name")
             << "users_list" << QVariantMap{{"id", 8}, {"type", 104}, {"name", "<b>Bo</b> &amp;"}}
             << "w104: <b>Bo</b> &amp;";
-        QTest::newRow("code sign-in sets no title") << "auth" << QVariantMap{} << "";
+        QTest::newRow("unknown page sets no title") << "nowhere" << QVariantMap{} << "";
     }
     void pagesNotYetBuilt() {
         QFETCH(QString, page);

@@ -549,6 +549,11 @@ private slots:
         QTest::newRow("slot, just over")
             << QSize(slot + 1, 512) << QSizeF(100, 100) << -1 << 0.0 << 0;
         QTest::newRow("not a slot") << QSize(slot + 1, 512) << QSizeF(0, 100) << -1 << 0.0 << 200;
+        const int large = 200 * ImgLoader::MAX_SLOT_OVERSIZE;
+        QTest::newRow("large slot, just under")
+            << QSize(large, 400) << QSizeF(200, 200) << -1 << 0.0 << 200;
+        QTest::newRow("large slot, just over")
+            << QSize(large + 1, 400) << QSizeF(200, 200) << -1 << 0.0 << 0;
         const int smile = SmilePage::MAX_PICTURE_SIDE;
         QTest::newRow("smile, just under")
             << QSize(smile, smile) << QSizeF() << smile << SmilePage::PICTURE_WIDTH << 100;
@@ -563,6 +568,7 @@ private slots:
         QFETCH(int, largest);
         QFETCH(double, widest);
         QFETCH(int, decodedWidth);
+        DeviceInfo::scaleFactor = 1;
         serve("/p.png", png(picture.width(), picture.height()));
         ImgLoader loader;
         if (largest >= 0)

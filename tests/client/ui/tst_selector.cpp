@@ -200,13 +200,20 @@ private slots:
         QCOMPARE(art->text("place_holder")->isVisible(), !chosen);
         QCOMPARE(txt->toPlainText(), chosen ? value : QString());
         if (chosen) {
-            // Never wrapped, and centred on the value's box whatever its width.
+            // Never wrapped, centred on the value's box, and drawn smaller when wider than
+            // it, so that it never runs over the arrows.
             QCOMPARE(lineCount(txt), int(value.count(QLatin1Char('\n'))) + 1);
             ArtPart* box = art->part("txt_bg");
             const QRectF boxRect = box->mapRectToScene(box->contentRect());
             const QRectF textRect = txt->mapRectToScene(txt->boundingRect());
             QVERIFY(qAbs(textRect.center().x() - boxRect.center().x()) < 0.01);
-            QCOMPARE(textRect.top(), boxRect.top());
+            QVERIFY2(textRect.left() >= boxRect.left() - 0.01 &&
+                         textRect.right() <= boxRect.right() + 0.01,
+                     qPrintable(value));
+            const bool fits = txt->document()->idealWidth() <= boxRect.width();
+            QCOMPARE(txt->scale() == 1.0, fits);
+            if (fits)
+                QCOMPARE(textRect.top(), boxRect.top());
         }
     }
 
