@@ -2,9 +2,10 @@
 // long one row takes to lay out and render its portrait and landscape copies, at 720 design
 // points and scale factor 1 unless told otherwise.
 //
-// The rows carry an avatar served from a local fake site (so the copies hold a picture), HTML
-// titles of one to three lines and, for the answer rows, answers of 6 to 26 words, some with a
-// smile. Each row is measured after its avatar arrived, the way it renders again then.
+// The rows carry an avatar served from a local fake site (so the copies hold a picture; it is
+// fetched once and shared by all rows), HTML titles of one to three lines and, for the answer
+// rows, answers of 6 to 26 words, some with a smile. Each row is measured after its avatar
+// arrived (the bench waits for every row to say so), the way it renders again then.
 //
 // Usage: bench_feedrows [rows=100] [scale=1]
 // BENCH_FEEDROWS_SNAPSHOT=dir saves the copies of the first rows of each kind as PNG files.
@@ -130,21 +131,28 @@ int main(int argc, char** argv) {
     AppInfo::setStage(stage);
 
     std::vector<QuestionRow*> plain, answers;
+    int shown = 0;
     for (int i = 0; i < rowCount; ++i) {
         auto* q = new QuestionItem(questionRecord(i, false));
+        auto* a = new QuestionItemWA(questionRecord(i, true));
+        for (QuestionRow* row : {static_cast<QuestionRow*>(q), static_cast<QuestionRow*>(a)})
+            QObject::connect(row, &QuestionRow::avatarShown, row, [&shown] { ++shown; });
         q->setParentItem(stage);
         plain.push_back(q);
-        auto* a = new QuestionItemWA(questionRecord(i, true));
         a->setParentItem(stage);
         answers.push_back(a);
     }
-    // Every avatar in (both copies rendered again on arrival) before anything is timed.
+    // Every avatar in (its copies rendered again on arrival) before anything is timed.
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 10000 && site.requests().size() < 2 * rowCount)
+    while (shown < 2 * rowCount && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    while (wait.elapsed() < 10500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (shown < 2 * rowCount) {
+        std::fprintf(stderr, "only %d of %d avatars arrived\n", shown, 2 * rowCount);
+        return 1;
+    }
+    // The answer rows' layout after their pictures, raised for the next turn.
+    QCoreApplication::sendPostedEvents();
 
     auto measure = [](const std::vector<QuestionRow*>& rows) {
         std::vector<double> ms;
@@ -182,8 +190,10 @@ int main(int argc, char** argv) {
     // The same rows when no smile pictures are known: what the word splitting costs.
     AppInfo::setAllSmile({});
     const std::vector<double> noSmileMs = measure(answers);
-    std::printf("QuestionItemWA without smile pictures: median %.2f ms, p90 %.2f ms\n",
-                percentile(noSmileMs, 0.5), percentile(noSmileMs, 0.9));
+    std::printf("QuestionItemWA without smile pictures: median %.2f ms, p90 %.2f ms; with them "
+                "over without: %.2f\n",
+                percentile(noSmileMs, 0.5), percentile(noSmileMs, 0.9),
+                percentile(answerMs, 0.5) / std::max(1e-9, percentile(noSmileMs, 0.5)));
 
     AppInfo::setStage(nullptr);
     return 0;

@@ -6,8 +6,17 @@
 // With --load, the site under load instead: many closed-loop clients on the feed's get_q
 // beside many half-open connections, for --seconds; throughput, latency, errors by kind, what
 // the site did with the half-open connections, and its memory before, during and after.
+//
+// With --scaling, one run of the scaling table that bench/site_scaling.sh fills: get_q alone
+// or a mix of reads and writes (vote, new_answer) from --clients closed-loop clients, each a
+// member's device of its own, against --workers site processes on --database (SQLite in the
+// site's folder by default), or get_q against a static file server at --static; requests
+// per second, p50 and p99 latency, errors, and for the mix the rows counted afterwards
+// against the writes the site said it did.
 #include "BenchStats.h"
+#include "Database.h"
 #include "LoopbackSocket.h"
+#include "MemberStore.h"
 #include "ServiceClients.h"
 #include "SiteProcess.h"
 #include "StalledConnections.h"
@@ -488,6 +497,254 @@ int loadFigures(const LoadOptions& options) {
     return 0;
 }
 
+struct ScalingOptions {
+    QString label;
+    QString workload = QStringLiteral("get_q");
+    int seconds = 30;
+    int clients = 50;
+    int threads = 4;
+    int workers = 1;
+    QString database;
+    QUrl staticServer;
+};
+
+// What the mix changes, counted in the database.
+struct Counts {
+    qint64 answers = 0;
+    qint64 votes = 0;
+    qint64 rating = 0;
+};
+
+Counts countRows(const Database& db) {
+    Counts c;
+    c.answers = db.scalar(QStringLiteral("SELECT COUNT(*) FROM answers"), {}, -1).toLongLong();
+    c.votes = db.scalar(QStringLiteral("SELECT COUNT(*) FROM answer_votes"), {}, -1).toLongLong();
+    c.rating = db.scalar(QStringLiteral("SELECT SUM(rating) FROM members"), {}, -1).toLongLong();
+    return c;
+}
+
+QByteArray serviceGet(quint16 port, const QByteArray& query) {
+    return "GET /mobile/api_1.2.5.php?" + query +
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+           "\r\nAccept: */*\r\nUser-Agent: Vopramo\r\n\r\n";
+}
+
+int scalingRun(const ScalingOptions& options) {
+    const bool mix = options.workload == u"mix";
+    const bool toStatic = options.staticServer.isValid() && !options.staticServer.isEmpty();
+    SiteProcess site;
+    std::unique_ptr<Database> db;
+    quint16 port = 0;
+    qint64 pid = 0;
+    struct Target {
+        qint64 answer, question, author;
+    };
+    std::vector<Target> votable;
+    std::vector<qint64> questions;
+    std::vector<qint64> members;
+    if (toStatic) {
+        port = quint16(options.staticServer.port(80));
+    } else {
+        QStringList args{QStringLiteral("--workers"), QString::number(options.workers)};
+        if (!options.database.isEmpty())
+            args << QStringLiteral("--database") << options.database;
+        if (!site.start(args)) {
+            std::fprintf(stderr, "site: %s\n", qPrintable(site.error()));
+            return 1;
+        }
+        port = quint16(QUrl(site.baseUrl()).port());
+        pid = site.processId();
+        // The bench's own connection: devices for its clients, the targets of their writes,
+        // and the rows before and after.
+        const DatabaseUrl url = options.database.isEmpty()
+                                    ? DatabaseUrl::sqlite(site.dataDir() + "/site.sqlite")
+                                    : DatabaseUrl::parse(options.database);
+        Database::Settings settings;
+        settings.sharedFile = options.workers > 1;
+        db = std::make_unique<Database>(url, settings);
+        if (!db->open()) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(db->errorString()));
+            return 1;
+        }
+        db->forEach(QStringLiteral("SELECT id FROM members ORDER BY id"), {},
+                    [&](const QSqlQuery& q) { members.push_back(q.value(0).toLongLong()); });
+        db->forEach(QStringLiteral("SELECT a.id, a.question_id, a.member_id FROM answers a JOIN"
+                                   " questions q ON q.id = a.question_id WHERE q.is_open = 1 AND"
+                                   " q.is_poll = 0 AND a.variant_id IS NULL ORDER BY a.id"),
+                    {}, [&](const QSqlQuery& q) {
+                        votable.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(),
+                                           q.value(2).toLongLong()});
+                    });
+        db->forEach(QStringLiteral("SELECT id FROM questions WHERE is_open = 1 AND is_poll = 0"
+                                   " ORDER BY id"),
+                    {}, [&](const QSqlQuery& q) { questions.push_back(q.value(0).toLongLong()); });
+        // A site that has run a while has its statistics, and on PostgreSQL its visibility map
+        // (autovacuum's work), which index-only scans need; a fresh seed has neither yet.
+        QSqlQuery(db->connection())
+            .exec(url.engine() == DatabaseUrl::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                                  : QStringLiteral("ANALYZE"));
+        MemberStore store(*db);
+        for (int i = 0; i < options.clients; ++i)
+            store.linkDevice(QStringLiteral("bench-device-%1").arg(i),
+                             members[size_t(i) % members.size()]);
+        if (members.empty() || votable.empty() || questions.empty()) {
+            std::fprintf(stderr, "the demo community is missing\n");
+            return 1;
+        }
+    }
+    const Counts before = db ? countRows(*db) : Counts{};
+    raiseFileLimit();
+
+    // The requests of client i: get_q pages 1 to 5 of the newest questions, as its member's
+    // device; in the mix every tenth a vote (+1) and every tenth an answer.
+    std::vector<std::vector<std::string>> feeds(size_t(options.clients));
+    for (int i = 0; i < options.clients; ++i) {
+        const qint64 member = members.empty() ? 1 : members[size_t(i) % members.size()];
+        const QByteArray envelope = "&my_id=" + QByteArray::number(member) +
+                                    "&lang=ru&imei=bench-device-" + QByteArray::number(i) +
+                                    "&mobile=1";
+        for (int page = 0; page < 5; ++page)
+            feeds[size_t(i)].push_back(
+                serviceGet(port,
+                           "from=" + QByteArray::number(page * 10) +
+                               "&search=none&to=9&type=28&method=get_q" +
+                               (toStatic ? "&my_id=1&lang=ru&imei=vopramo-demo-device&mobile=1"
+                                         : envelope))
+                    .toStdString());
+    }
+    auto source = [&](std::size_t client, std::uint64_t n) {
+        const qint64 member = members.empty() ? 1 : members[client % members.size()];
+        const QByteArray envelope = "&my_id=" + QByteArray::number(member) +
+                                    "&lang=ru&imei=bench-device-" +
+                                    QByteArray::number(qint64(client)) + "&mobile=1";
+        if (mix && n % 10 == 8) {
+            const Target& t = votable[(client * 131 + n * 17) % votable.size()];
+            return ServiceClients::Request{
+                serviceGet(port, "cid=" + QByteArray::number(t.answer) +
+                                     "&qid=" + QByteArray::number(t.question) +
+                                     "&value=1&method=vote" + envelope)
+                    .toStdString(),
+                1};
+        }
+        if (mix && n % 10 == 9) {
+            const qint64 q = questions[(client + n) % questions.size()];
+            return ServiceClients::Request{
+                serviceGet(port,
+                           "question_id=" + QByteArray::number(q) + "&comment_id=0&text=" +
+                               QUrl::toPercentEncoding(
+                                   QStringLiteral("Ответ под нагрузкой %1.%2").arg(client).arg(n)) +
+                               "&method=new_answer" + envelope)
+                    .toStdString(),
+                2};
+        }
+        const auto& pages = feeds[client];
+        return ServiceClients::Request{pages[(client + n) % pages.size()], 0};
+    };
+    const std::string unavailable = "\"error\":\"database unavailable\"";
+    const std::vector<ServiceClients::Kind> kinds = {
+        {{"\"method\":\"get_q\"", "\"questions\":["}, {}, unavailable},
+        {{"\"method\":\"vote\""}, "\"ok\":1", unavailable},
+        {{"\"method\":\"new_answer\""}, "\"answers\":[", unavailable},
+    };
+
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int threads = qBound(1, options.threads, options.clients);
+    std::vector<std::unique_ptr<ServiceClients>> pools;
+    std::vector<std::vector<std::size_t>> clientOf(static_cast<size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+        std::vector<in_addr> sources;
+        for (int i = t; i < options.clients; i += threads) {
+            sources.push_back(LoopbackSocket::address(1, i));
+            clientOf[size_t(t)].push_back(size_t(i));
+        }
+        const std::vector<std::size_t> ids = clientOf[size_t(t)];
+        pools.push_back(std::make_unique<ServiceClients>(
+            server, std::move(sources),
+            [ids, &source](std::size_t local, std::uint64_t n) { return source(ids[local], n); },
+            kinds));
+    }
+    const double cpuBefore = pid ? cpuSeconds(pid) : 0;
+    QElapsedTimer wall;
+    wall.start();
+    for (auto& pool : pools)
+        pool->start();
+    QThread::msleep(ulong(options.seconds) * 1000);
+    for (auto& pool : pools)
+        pool->stop();
+    const double elapsed = wall.nsecsElapsed() / 1e9;
+    const double cpu = pid ? cpuSeconds(pid) - cpuBefore : 0;
+
+    ServiceClients::Errors errors;
+    std::vector<double> ms;
+    std::vector<std::uint64_t> answered(kinds.size()), accepted(kinds.size());
+    for (auto& pool : pools) {
+        const ServiceClients::Results& r = pool->results();
+        errors.add(r.errors);
+        for (const std::uint32_t us : r.latencyUs)
+            ms.push_back(us / 1000.0);
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            answered[k] += r.answeredByKind[k];
+            accepted[k] += r.acceptedByKind[k];
+        }
+    }
+    // The site has answered all it was asked by now, bar what was in flight at the stop.
+    QThread::msleep(500);
+    QString rows = QStringLiteral("-");
+    bool rowsMatch = true;
+    if (db && mix) {
+        const Counts after = countRows(*db);
+        const qint64 answers = after.answers - before.answers;
+        const qint64 votes = after.votes - before.votes;
+        const qint64 rating = after.rating - before.rating;
+        // Requests still in flight when the clients stopped may have been done without their
+        // answer being read: at most one a client.
+        const qint64 slack = options.clients;
+        rowsMatch = answers >= qint64(accepted[2]) && answers <= qint64(accepted[2]) + slack &&
+                    votes >= qint64(accepted[1]) && votes <= qint64(accepted[1]) + slack &&
+                    rating == votes;
+        rows = QStringLiteral("answers +%1 for %2 stored, votes +%3 for %4 counted, rating +%5%6")
+                   .arg(answers)
+                   .arg(accepted[2])
+                   .arg(votes)
+                   .arg(accepted[1])
+                   .arg(rating)
+                   .arg(rowsMatch ? QStringLiteral(": none lost or doubled")
+                                  : QStringLiteral(": MISMATCH"));
+    }
+    std::printf("%s: %s from %d clients for %d s; %zu answers, %.0f requests/s; p50 %.2f ms, "
+                "p99 %.2f ms, max %.2f ms; errors %llu (connect %llu, reset %llu, closed %llu, "
+                "timed out %llu, status %llu, wrong reply %llu)%s%s\n",
+                qPrintable(options.label), qPrintable(options.workload), options.clients,
+                options.seconds, ms.size(), ms.size() / elapsed, percentile(ms, 0.5),
+                percentile(ms, 0.99), percentile(ms, 1.0), (unsigned long long)errors.total(),
+                (unsigned long long)errors.connectFailed, (unsigned long long)errors.reset,
+                (unsigned long long)errors.closed, (unsigned long long)errors.timedOut,
+                (unsigned long long)errors.badStatus, (unsigned long long)errors.wrongReply,
+                pid ? qPrintable(QStringLiteral("; first site process %1% of a core")
+                                     .arg(100 * cpu / elapsed, 0, 'f', 0))
+                    : "",
+                mix ? qPrintable(QStringLiteral("; votes %1 of %2 counted, answers %3 of %4 stored")
+                                     .arg(accepted[1])
+                                     .arg(answered[1])
+                                     .arg(accepted[2])
+                                     .arg(answered[2]))
+                    : "");
+    if (mix)
+        std::printf("  rows: %s\n", qPrintable(rows));
+    // The table's row.
+    std::printf("ROW| %s | %s | %d | %.0f | %.2f | %.2f | %llu | %s |\n", qPrintable(options.label),
+                qPrintable(options.workload), options.clients, ms.size() / elapsed,
+                percentile(ms, 0.5), percentile(ms, 0.99), (unsigned long long)errors.total(),
+                mix ? (rowsMatch ? "match" : "MISMATCH") : "-");
+    std::fflush(stdout);
+    db.reset();
+    site.stop();
+    return rowsMatch ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -515,8 +772,44 @@ int main(int argc, char** argv) {
     const QCommandLineOption threadsOption(QStringLiteral("threads"),
                                            QStringLiteral("Threads of the clients (4)."),
                                            QStringLiteral("N"), QStringLiteral("4"));
-    parser.addOptions({loadOption, secondsOption, clientsOption, halfOpenOption, threadsOption});
+    const QCommandLineOption scalingOption(QStringLiteral("scaling"),
+                                           QStringLiteral("One run of the scaling table instead."));
+    const QCommandLineOption workloadOption(QStringLiteral("workload"),
+                                            QStringLiteral("get_q or mix (--scaling)."),
+                                            QStringLiteral("NAME"), QStringLiteral("get_q"));
+    const QCommandLineOption workersOption(QStringLiteral("workers"),
+                                           QStringLiteral("Site processes (--scaling)."),
+                                           QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption databaseOption(QStringLiteral("database"),
+                                            QStringLiteral("The site's --database (--scaling)."),
+                                            QStringLiteral("URL"));
+    const QCommandLineOption staticOption(
+        QStringLiteral("static"), QStringLiteral("A static server to measure instead (--scaling)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption labelOption(QStringLiteral("label"),
+                                         QStringLiteral("Name of the run in the table."),
+                                         QStringLiteral("TEXT"), QStringLiteral("site"));
+    parser.addOptions({loadOption, secondsOption, clientsOption, halfOpenOption, threadsOption,
+                       scalingOption, workloadOption, workersOption, databaseOption, staticOption,
+                       labelOption});
     parser.process(app);
+
+    if (parser.isSet(scalingOption)) {
+        ScalingOptions scaling;
+        scaling.label = parser.value(labelOption);
+        scaling.workload = parser.value(workloadOption);
+        scaling.seconds =
+            parser.isSet(secondsOption) ? qMax(1, parser.value(secondsOption).toInt()) : 30;
+        scaling.clients = parser.isSet(clientsOption)
+                              ? qBound(1, parser.value(clientsOption).toInt(), 60000)
+                              : 50;
+        scaling.threads = qMax(1, parser.value(threadsOption).toInt());
+        scaling.workers = qMax(1, parser.value(workersOption).toInt());
+        scaling.database = parser.value(databaseOption);
+        if (parser.isSet(staticOption))
+            scaling.staticServer = QUrl(parser.value(staticOption));
+        return scalingRun(scaling);
+    }
 
     if (!parser.isSet(loadOption)) {
         const QStringList args = parser.positionalArguments();

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev libqt6sql6-sqlite
+  libqt6sql6-psql postgresql-15
   qt6-image-formats-plugins
   libqt6webenginecore6-bin libnss3
   libgl-dev

@@ -53,13 +53,13 @@ QString AuthCodes::issue(qint64 memberId) {
         QString code;
         for (int i = 0; i < CODE_LENGTH; ++i)
             code += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(32)]);
-        QSqlQuery insert = _db.run(QStringLiteral("INSERT INTO auth_codes (code_hash, member_id,"
-                                                  " created_at, expires_at) VALUES (?, ?, ?, ?)"
-                                                  " ON CONFLICT DO NOTHING"),
-                                   {hash(code), memberId, now, now + LIFETIME_SECONDS});
-        if (!insert.isActive())
+        const qint64 inserted =
+            _db.change(QStringLiteral("INSERT INTO auth_codes (code_hash, member_id, created_at,"
+                                      " expires_at) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                       {hash(code), memberId, now, now + LIFETIME_SECONDS});
+        if (inserted < 0)
             return {};
-        if (insert.numRowsAffected() == 1)
+        if (inserted == 1)
             return code.left(4) + u'-' + code.mid(4);
     }
     return {};
@@ -70,9 +70,17 @@ qint64 AuthCodes::redeem(const QString& deviceId, const QString& typed) {
         return 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString device = MemberStore::deviceKey(deviceId);
-    _db.run(QStringLiteral("DELETE FROM auth_code_failures WHERE failed_at <= ?"),
-            {now - FAILURE_WINDOW_SECONDS});
-    _db.run(QStringLiteral("DELETE FROM auth_codes WHERE expires_at <= ?"), {now});
+    // The device's row first: in the caller's transaction it stays locked until the try is
+    // counted, so that tries of one device sent at once to several site processes are
+    // counted one after another and cannot all pass the check below together.
+    _db.change(
+        QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                       " VALUES (?, NULL, ?, ?)"
+                       " ON CONFLICT(device_key) DO UPDATE SET last_seen = excluded.last_seen"),
+        {device, now, now});
+    _db.change(QStringLiteral("DELETE FROM auth_code_failures WHERE failed_at <= ?"),
+               {now - FAILURE_WINDOW_SECONDS});
+    _db.change(QStringLiteral("DELETE FROM auth_codes WHERE expires_at <= ?"), {now});
     const qint64 failures =
         _db.scalar(QStringLiteral("SELECT COUNT(*) FROM auth_code_failures WHERE device_key = ?"),
                    {device}, MAX_FAILURES)
@@ -88,13 +96,15 @@ qint64 AuthCodes::redeem(const QString& deviceId, const QString& typed) {
                        {hash(code), now}, 0)
                 .toLongLong();
         // Used up in one step: of two requests with one code, one finds it unused.
-        QSqlQuery use = _db.run(QStringLiteral("UPDATE auth_codes SET used_at = ? WHERE code_hash"
-                                               " = ? AND used_at IS NULL AND expires_at > ?"),
-                                {now, hash(code), now});
-        if (member > 0 && use.isActive() && use.numRowsAffected() == 1)
+        const qint64 used = _db.change(QStringLiteral("UPDATE auth_codes SET used_at = ? WHERE"
+                                                      " code_hash = ? AND used_at IS NULL AND"
+                                                      " expires_at > ?"),
+                                       {now, hash(code), now});
+        if (member > 0 && used == 1)
             return member;
     }
-    _db.run(QStringLiteral("INSERT INTO auth_code_failures (device_key, failed_at) VALUES (?, ?)"),
-            {device, now});
+    _db.change(
+        QStringLiteral("INSERT INTO auth_code_failures (device_key, failed_at) VALUES (?, ?)"),
+        {device, now});
     return 0;
 }

@@ -23,7 +23,8 @@ public:
     // A new code for the member, "" when there is no such member or the database refuses.
     QString issue(qint64 memberId);
     // The member of the code the device typed, used up now; 0 when it is no valid unused code
-    // (counted as a failure) or the device has used up its tries.
+    // (counted as a failure) or the device has used up its tries. Run it in a transaction:
+    // the device's tries are counted under a lock of its row.
     qint64 redeem(const QString& deviceId, const QString& typed);
 
     // The code as stored: upper case, without blanks and hyphens, O read as 0 and I, L as 1;

@@ -114,10 +114,14 @@ bool DemoSeeder::seedPart(const QString& part, const std::function<bool()>& step
     const QString mark = QStringLiteral("seeded.") + part;
     if (!_db.meta(mark).isEmpty())
         return true;
-    if (!_db.transaction()) {
+    // Under the setup lock, looked at again: a site process that started at the same moment
+    // on the same database may have seeded the part while this one waited.
+    if (!_db.setupTransaction()) {
         _error = QStringLiteral("cannot start seeding %1").arg(part);
         return false;
     }
+    if (!_db.meta(mark).isEmpty())
+        return _db.commit();
     if (!step() || !_db.setMeta(mark, QStringLiteral("1")) || !_db.commit()) {
         _db.rollback();
         if (_error.isEmpty())
@@ -166,10 +170,10 @@ bool DemoSeeder::seedSmiles() {
             return false;
         }
         lastFile = file;
-        if (!_db.run(QStringLiteral("INSERT INTO smiles (symbol, path, position) VALUES (?, ?, ?)"),
-                     {QString::fromLatin1(smile.symbol), QStringLiteral("img/smiles/") + file,
-                      position++})
-                 .isActive())
+        if (_db.change(
+                QStringLiteral("INSERT INTO smiles (symbol, path, position) VALUES (?, ?, ?)"),
+                {QString::fromLatin1(smile.symbol), QStringLiteral("img/smiles/") + file,
+                 position++}) < 0)
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "FeedRequest.h"
 
+#include "SearchText.h"
 #include "ServiceRequest.h"
 
 FeedRequest::Kind FeedRequest::kindOf(const QString& type) {
@@ -50,7 +51,7 @@ FeedRequest::Kind FeedRequest::kindOf(const QString& type) {
 QString FeedRequest::likePattern(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (const QChar c : SearchText::key(text)) {
         if (c == u'\\' || c == u'%' || c == u'_')
             escaped += u'\\';
         escaped += c;

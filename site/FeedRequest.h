@@ -45,7 +45,8 @@ public:
     // The member whose questions, answers, follows or views the feed shows.
     qint64 member() const { return _member; }
     qint64 tag() const { return _tag; }
-    // The LIKE pattern of the search text: its own %, _ and \ escaped with \.
+    // The LIKE pattern of the search text, folded as SearchText folds the stored texts: its
+    // own %, _ and \ escaped with \.
     QString searchPattern() const { return _searchPattern; }
 
     // True when the feed has no rows whatever the database holds: an unknown kind, a member

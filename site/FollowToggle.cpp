@@ -34,12 +34,12 @@ int FollowToggle::flip(Database& db, Kind kind, qint64 member, qint64 target) {
     SqlTransaction transaction(db);
     if (!transaction.isOpen())
         return -1;
-    QSqlQuery removed = db.run(remove, {member, target});
-    if (!removed.isActive())
+    const qint64 removed = db.change(remove, {member, target});
+    if (removed < 0)
         return -1;
     int state = 0;
-    if (removed.numRowsAffected() == 0) {
-        if (!db.run(add, {member, target, SqlDate::now()}).isActive())
+    if (removed == 0) {
+        if (db.change(add, {member, target, SqlDate::now()}) < 0)
             return -1;
         state = 1;
     }

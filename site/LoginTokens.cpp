@@ -57,24 +57,22 @@ QHash<QString, QString> LoginTokens::issue(const QString& deviceId, const QStrin
     if (!_db.transaction())
         return tokens;
     bool ok =
-        _db.run(QStringLiteral("DELETE FROM login_tokens WHERE expires_at <= ?"), {now}).isActive();
+        _db.change(QStringLiteral("DELETE FROM login_tokens WHERE expires_at <= ?"), {now}) >= 0;
     for (const QString& provider : providers) {
         if (!ok)
             break;
         // The new login address replaces the old one: a device holds one token per service,
         // however often it asks, and a login still open with the old address has to start
         // again (the client starts over with a new `first` anyway).
-        ok = _db.run(QStringLiteral("DELETE FROM login_tokens WHERE device_key = ? AND"
-                                    " provider = ?"),
-                     {device, provider})
-                 .isActive();
+        ok = _db.change(QStringLiteral("DELETE FROM login_tokens WHERE device_key = ? AND"
+                                       " provider = ?"),
+                        {device, provider}) >= 0;
         if (!ok)
             break;
         const QString token = newToken();
-        ok = _db.run(QStringLiteral("INSERT INTO login_tokens (token_hash, device_key, provider,"
-                                    " created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),
-                     {hash(token), device, provider, now, now + LIFETIME_SECONDS})
-                 .isActive();
+        ok = _db.change(QStringLiteral("INSERT INTO login_tokens (token_hash, device_key, provider,"
+                                       " created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),
+                        {hash(token), device, provider, now, now + LIFETIME_SECONDS}) >= 0;
         tokens.insert(provider, token);
     }
     if (!ok || !_db.commit()) {
@@ -105,24 +103,26 @@ std::optional<LoginToken> LoginTokens::find(const QString& token) const {
 bool LoginTokens::complete(const QString& token, qint64 memberId) {
     if (!looksLikeToken(token) || memberId <= 0)
         return false;
-    QSqlQuery query =
-        _db.run(QStringLiteral("UPDATE login_tokens SET member_id = ? WHERE token_hash = ?"
-                               " AND member_id IS NULL AND used_at IS NULL AND expires_at > ?"),
-                {memberId, hash(token), QDateTime::currentSecsSinceEpoch()});
-    return query.isActive() && query.numRowsAffected() == 1;
+    return _db.change(
+               QStringLiteral("UPDATE login_tokens SET member_id = ? WHERE token_hash = ?"
+                              " AND member_id IS NULL AND used_at IS NULL AND expires_at > ?"),
+               {memberId, hash(token), QDateTime::currentSecsSinceEpoch()}) == 1;
 }
 
 bool LoginTokens::consume(const QString& deviceId, qint64 memberId) {
     if (!MemberStore::isValidDeviceId(deviceId) || memberId <= 0)
         return false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // One row only: the newest completed token of this device and member.
-    QSqlQuery query = _db.run(
-        QStringLiteral("UPDATE login_tokens SET used_at = ? WHERE token_hash = ("
-                       " SELECT token_hash FROM login_tokens WHERE device_key = ? AND member_id = ?"
-                       " AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC LIMIT 1)"),
-        {now, MemberStore::deviceKey(deviceId), memberId, now});
-    return query.isActive() && query.numRowsAffected() == 1;
+    // One row only: the newest completed token of this device and member. "used_at IS NULL"
+    // stands outside the subquery too: of two requests at once that both chose the token, the
+    // second finds it used when the first has committed (PostgreSQL checks the row again, not
+    // the subquery).
+    return _db.change(
+               QStringLiteral(
+                   "UPDATE login_tokens SET used_at = ? WHERE used_at IS NULL AND token_hash = ("
+                   " SELECT token_hash FROM login_tokens WHERE device_key = ? AND member_id = ?"
+                   " AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC LIMIT 1)"),
+               {now, MemberStore::deviceKey(deviceId), memberId, now}) == 1;
 }
 
 QJsonObject LoginTokens::loginAddresses(const QString& baseUrl, const QString& deviceId) {

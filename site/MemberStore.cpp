@@ -40,79 +40,67 @@ bool MemberStore::noteDevice(const QString& deviceId) {
     if (!isValidDeviceId(deviceId))
         return false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return _db
-        .run(
-            QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
-                           " VALUES (?, NULL, ?, ?)"
-                           " ON CONFLICT(device_key) DO UPDATE SET last_seen = excluded.last_seen"),
-            {deviceKey(deviceId), now, now})
-        .isActive();
+    return _db.change(QStringLiteral(
+                          "INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                          " VALUES (?, NULL, ?, ?)"
+                          " ON CONFLICT(device_key) DO UPDATE SET last_seen = excluded.last_seen"),
+                      {deviceKey(deviceId), now, now}) >= 0;
 }
 
 bool MemberStore::linkDevice(const QString& deviceId, qint64 memberId) {
     if (!isValidDeviceId(deviceId) || memberId <= 0)
         return false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return _db
-        .run(QStringLiteral("INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
-                            " VALUES (?, ?, ?, ?)"
-                            " ON CONFLICT(device_key) DO UPDATE SET member_id = excluded.member_id,"
-                            " last_seen = excluded.last_seen"),
-             {deviceKey(deviceId), memberId, now, now})
-        .isActive();
+    return _db.change(QStringLiteral(
+                          "INSERT INTO devices (device_key, member_id, first_seen, last_seen)"
+                          " VALUES (?, ?, ?, ?)"
+                          " ON CONFLICT(device_key) DO UPDATE SET member_id = excluded.member_id,"
+                          " last_seen = excluded.last_seen"),
+                      {deviceKey(deviceId), memberId, now, now}) >= 0;
 }
 
 bool MemberStore::unlinkDevice(const QString& deviceId) {
     if (!isValidDeviceId(deviceId))
         return false;
-    return _db
-        .run(QStringLiteral("UPDATE devices SET member_id = NULL, last_seen = ? WHERE"
-                            " device_key = ?"),
-             {QDateTime::currentSecsSinceEpoch(), deviceKey(deviceId)})
-        .isActive();
+    return _db.change(QStringLiteral("UPDATE devices SET member_id = NULL, last_seen = ? WHERE"
+                                     " device_key = ?"),
+                      {QDateTime::currentSecsSinceEpoch(), deviceKey(deviceId)}) >= 0;
 }
 
 qint64 MemberStore::addMember(const Member& m) {
-    QSqlQuery query = _db.run(
-        QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname, ava, soc,"
-                       " status, country, city, created_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc, m.status,
-         m.country, m.city, QDateTime::currentSecsSinceEpoch()});
-    if (!query.isActive())
-        return 0;
-    return query.lastInsertId().toLongLong();
+    return _db
+        .scalar(QStringLiteral("INSERT INTO members (lang, email, sex, bd, rating, name, surname,"
+                               " ava, soc, status, country, city, created_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {m.lang, m.email, m.sex, m.bd, m.rating, m.name, m.surname, m.ava, m.soc, m.status,
+                 m.country, m.city, QDateTime::currentSecsSinceEpoch()},
+                0)
+        .toLongLong();
 }
 
 bool MemberStore::setAva(qint64 memberId, const QString& ava) {
-    return _db.run(QStringLiteral("UPDATE members SET ava = ? WHERE id = ?"), {ava, memberId})
-        .isActive();
+    return _db.change(QStringLiteral("UPDATE members SET ava = ? WHERE id = ?"), {ava, memberId}) >=
+           0;
 }
 
 bool MemberStore::setStatus(qint64 memberId, const QString& status) {
-    QSqlQuery query =
-        _db.run(QStringLiteral("UPDATE members SET status = ? WHERE id = ?"), {status, memberId});
-    return query.isActive() && query.numRowsAffected() == 1;
+    return _db.change(QStringLiteral("UPDATE members SET status = ? WHERE id = ?"),
+                      {status, memberId}) == 1;
 }
 
 bool MemberStore::setProfile(qint64 memberId, const QString& email, int sex, const QString& bd) {
-    QSqlQuery query =
-        _db.run(QStringLiteral("UPDATE members SET email = ?, sex = ?, bd = ? WHERE id = ?"),
-                {email, sex, bd, memberId});
-    return query.isActive() && query.numRowsAffected() == 1;
+    return _db.change(QStringLiteral("UPDATE members SET email = ?, sex = ?, bd = ? WHERE id = ?"),
+                      {email, sex, bd, memberId}) == 1;
 }
 
 bool MemberStore::setLang(qint64 memberId, const QString& lang) {
-    QSqlQuery query =
-        _db.run(QStringLiteral("UPDATE members SET lang = ? WHERE id = ?"), {lang, memberId});
-    return query.isActive() && query.numRowsAffected() == 1;
+    return _db.change(QStringLiteral("UPDATE members SET lang = ? WHERE id = ?"),
+                      {lang, memberId}) == 1;
 }
 
 bool MemberStore::setPlace(qint64 memberId, const QString& country, const QString& city) {
-    return _db
-        .run(QStringLiteral("UPDATE members SET country = ?, city = ? WHERE id = ?"),
-             {country, city, memberId})
-        .isActive();
+    return _db.change(QStringLiteral("UPDATE members SET country = ?, city = ? WHERE id = ?"),
+                      {country, city, memberId}) >= 0;
 }
 
 bool MemberStore::noteActive(qint64 memberId) {
@@ -120,10 +108,9 @@ bool MemberStore::noteActive(qint64 memberId) {
         return false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // Text order of SqlDate is time order, and "" (never) comes before every date.
-    return _db
-        .run(QStringLiteral("UPDATE members SET last_active = ? WHERE id = ? AND last_active < ?"),
-             {SqlDate::fromSecs(now), memberId, SqlDate::fromSecs(now - 60)})
-        .isActive();
+    return _db.change(QStringLiteral(
+                          "UPDATE members SET last_active = ? WHERE id = ? AND last_active < ?"),
+                      {SqlDate::fromSecs(now), memberId, SqlDate::fromSecs(now - 60)}) >= 0;
 }
 
 bool MemberStore::isOnline(const Member& member) {

@@ -2,8 +2,10 @@
 
 #include "Database.h"
 #include "FeedRequest.h"
+#include "JsonWriter.h"
 #include "SqlDate.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 
@@ -42,7 +44,7 @@ FeedSql feedSql(const FeedRequest& feed) {
     sql.key = QStringLiteral("q.created");
     switch (feed.kind()) {
     case Kind::Unknown:
-        sql.where = QStringLiteral("0");
+        sql.where = QStringLiteral("1 = 0");
         break;
     case Kind::New:
         sql.where = QStringLiteral("q.is_open = 1");
@@ -62,7 +64,8 @@ FeedSql feedSql(const FeedRequest& feed) {
         sql.where = QStringLiteral("q.is_open = 0");
         break;
     case Kind::Search:
-        sql.where = QStringLiteral("(q.title LIKE ? ESCAPE '\\' OR q.text LIKE ? ESCAPE '\\')");
+        sql.where = QStringLiteral(
+            "(q.search_title LIKE ? ESCAPE '\\' OR q.search_text LIKE ? ESCAPE '\\')");
         sql.values << feed.searchPattern() << feed.searchPattern();
         break;
     case Kind::MyQuestions:
@@ -116,40 +119,52 @@ QString idColumn(const FeedSql& sql) {
     return sql.answers ? QStringLiteral("a.id") : QStringLiteral("q.id");
 }
 
-QJsonObject record(const QSqlQuery& query, bool answer) {
-    QJsonObject r{
-        {QStringLiteral("id"), query.value(0).toLongLong()},
-        {QStringLiteral("user"), query.value(1).toLongLong()},
-        {QStringLiteral("title"), query.value(2).toString()},
-        {QStringLiteral("name"), query.value(3).toString()},
-        {QStringLiteral("surname"), query.value(4).toString()},
-        {QStringLiteral("ava"), query.value(5).toString()},
-        {QStringLiteral("dt"), SqlDate::display(query.value(6).toString())},
-        {QStringLiteral("sql_dt"), query.value(7).toString()},
-        {QStringLiteral("view"), query.value(8).toLongLong()},
-        {QStringLiteral("cnt_answer"), query.value(9).toLongLong()},
-        {QStringLiteral("opros"), query.value(10).toInt() != 0 ? 1 : 0},
-    };
+// One record, its keys in sorted order (as QJsonDocument writes them).
+void writeRecord(JsonWriter& out, const QSqlQuery& query, bool answer) {
+    using L = QLatin1StringView;
+    out.beginObject();
     if (answer) {
-        r.insert(QStringLiteral("aid"), query.value(11).toLongLong());
-        r.insert(QStringLiteral("answer"), query.value(12).toString());
+        out.field(L("aid"), query.value(11).toLongLong());
+        out.field(L("answer"), query.value(12).toString());
     }
-    return r;
+    out.field(L("ava"), query.value(5).toString());
+    out.field(L("cnt_answer"), query.value(9).toLongLong());
+    out.field(L("dt"), SqlDate::display(query.value(6).toString()));
+    out.field(L("id"), query.value(0).toLongLong());
+    out.field(L("name"), query.value(3).toString());
+    out.field(L("opros"), query.value(10).toInt() != 0 ? 1 : 0);
+    out.field(L("sql_dt"), query.value(7).toString());
+    out.field(L("surname"), query.value(4).toString());
+    out.field(L("title"), query.value(2).toString());
+    out.field(L("user"), query.value(1).toLongLong());
+    out.field(L("view"), query.value(8).toLongLong());
+    out.endObject();
 }
 
 // The feeds are the site's most asked queries: their statements stay prepared.
-QJsonArray records(const Database& db, const QString& sql, const QVariantList& values,
-                   bool answers) {
-    QJsonArray list;
-    db.forEach(sql, values, [&](const QSqlQuery& query) { list.append(record(query, answers)); });
-    return list;
+QuestionFeed::Records records(const Database& db, const QString& sql, const QVariantList& values,
+                              bool answers) {
+    QuestionFeed::Records records;
+    records.json.clear();
+    JsonWriter out(records.json);
+    out.beginArray();
+    db.forEach(sql, values, [&](const QSqlQuery& query) {
+        writeRecord(out, query, answers);
+        ++records.count;
+    });
+    out.endArray();
+    return records;
 }
 
 } // namespace
 
 QuestionFeed::QuestionFeed(Database& db) : _db(db) {}
 
-QJsonArray QuestionFeed::page(const FeedRequest& feed, qint64 offset, int count) const {
+QJsonArray QuestionFeed::Records::toArray() const {
+    return QJsonDocument::fromJson(json).array();
+}
+
+QuestionFeed::Records QuestionFeed::page(const FeedRequest& feed, qint64 offset, int count) const {
     if (feed.isEmpty() || count <= 0 || offset < 0)
         return {};
     FeedSql sql = feedSql(feed);
@@ -161,8 +176,8 @@ QJsonArray QuestionFeed::page(const FeedRequest& feed, qint64 offset, int count)
                    sql.values, sql.answers);
 }
 
-QJsonArray QuestionFeed::newer(const FeedRequest& feed, const QString& sqlDate,
-                               qint64 firstAnswerId, int count) const {
+QuestionFeed::Records QuestionFeed::newer(const FeedRequest& feed, const QString& sqlDate,
+                                          qint64 firstAnswerId, int count) const {
     if (feed.isEmpty() || count <= 0)
         return {};
     FeedSql sql = feedSql(feed);
@@ -186,7 +201,7 @@ QJsonArray QuestionFeed::newer(const FeedRequest& feed, const QString& sqlDate,
                    sql.values, sql.answers);
 }
 
-QJsonArray QuestionFeed::section(Section section, qint64 member, int count) const {
+QuestionFeed::Records QuestionFeed::section(Section section, qint64 member, int count) const {
     if (member <= 0 || count <= 0)
         return {};
     QString where;

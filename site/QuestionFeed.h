@@ -22,6 +22,14 @@ class QuestionFeed {
 public:
     explicit QuestionFeed(Database& db);
 
+    // Records as the JSON array text of a reply, written straight from the rows (JsonWriter).
+    struct Records {
+        QByteArray json = QByteArrayLiteral("[]");
+        int count = 0;
+        bool isEmpty() const { return count == 0; }
+        QJsonArray toArray() const;
+    };
+
     // The unread sections of the member's answers (kind 431).
     enum class Section {
         Best,    // answers chosen best that their author has not seen chosen
@@ -30,15 +38,15 @@ public:
     };
 
     // count records from offset, in display order; empty past the end or for an empty feed.
-    QJsonArray page(const FeedRequest& feed, qint64 offset, int count) const;
+    Records page(const FeedRequest& feed, qint64 offset, int count) const;
     // Up to count records newer than the given top row: by answer id in the answer feeds when
     // firstAnswerId is positive, else by the date (a normalised SqlDate; "" gives nothing).
     // The records just above the top row come, oldest first: the client puts each in front of
     // its list in turn, which leaves the newest on top and no gap to the rows it had.
-    QJsonArray newer(const FeedRequest& feed, const QString& sqlDate, qint64 firstAnswerId,
-                     int count) const;
+    Records newer(const FeedRequest& feed, const QString& sqlDate, qint64 firstAnswerId,
+                  int count) const;
     // Up to count records of a section for the member.
-    QJsonArray section(Section section, qint64 member, int count) const;
+    Records section(Section section, qint64 member, int count) const;
 
 private:
     Database& _db;

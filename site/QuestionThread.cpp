@@ -74,33 +74,39 @@ QuestionThread::QuestionThread(Database& db) : _db(db) {}
 std::optional<QuestionThread::Question> QuestionThread::question(qint64 questionId) const {
     if (questionId <= 0)
         return std::nullopt;
-    QSqlQuery query = _db.run(
+    // Asked by every write in a thread: kept prepared.
+    std::optional<Question> found;
+    _db.forEach(
         QStringLiteral("SELECT id, member_id, is_open, is_poll FROM questions WHERE id = ?"),
-        {questionId});
-    if (!query.isActive() || !query.next())
-        return std::nullopt;
-    Question q;
-    q.id = query.value(0).toLongLong();
-    q.author = query.value(1).toLongLong();
-    q.open = query.value(2).toInt() != 0;
-    q.poll = query.value(3).toInt() != 0;
-    return q;
+        {questionId}, [&](const QSqlQuery& query) {
+            Question q;
+            q.id = query.value(0).toLongLong();
+            q.author = query.value(1).toLongLong();
+            q.open = query.value(2).toInt() != 0;
+            q.poll = query.value(3).toInt() != 0;
+            found = q;
+        });
+    return found;
 }
 
 std::optional<QuestionThread::Row> QuestionThread::row(qint64 answerId) const {
     if (answerId <= 0)
         return std::nullopt;
-    QSqlQuery query = _db.run(QStringLiteral("SELECT id, question_id, parent_id, member_id,"
-                                             " variant_id FROM answers WHERE id = ?"),
-                              {answerId});
-    if (!query.isActive() || !query.next())
+    std::optional<Row> found;
+    _db.forEach(QStringLiteral("SELECT id, question_id, parent_id, member_id, variant_id"
+                               " FROM answers WHERE id = ?"),
+                {answerId}, [&](const QSqlQuery& query) {
+                    Row r;
+                    r.id = query.value(0).toLongLong();
+                    r.question = query.value(1).toLongLong();
+                    r.parent = query.value(2).toLongLong();
+                    r.author = query.value(3).toLongLong();
+                    r.pollVote = !query.value(4).isNull();
+                    found = r;
+                });
+    if (!found)
         return std::nullopt;
-    Row r;
-    r.id = query.value(0).toLongLong();
-    r.question = query.value(1).toLongLong();
-    r.parent = query.value(2).toLongLong();
-    r.author = query.value(3).toLongLong();
-    r.pollVote = !query.value(4).isNull();
+    Row r = *found;
     // The levels above it; the bound stops a walk that the data could make endless.
     r.depth = _db.scalar(QStringLiteral("WITH RECURSIVE up(id, parent_id, n) AS ("
                                         " SELECT id, parent_id, 0 FROM answers WHERE id = ?"

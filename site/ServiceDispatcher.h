@@ -18,7 +18,13 @@ public:
     bool has(const QString& name) const { return _methods.contains(name); }
 
     QJsonObject dispatch(const ServiceRequest& request, ServiceContext& context) const;
+    // The reply as the JSON text that goes out: written by the method itself where it can
+    // (ServiceMethod::write), else dispatch()'s object written out.
+    QByteArray reply(const ServiceRequest& request, ServiceContext& context) const;
 
 private:
+    // dispatch() once the database knows a request has begun.
+    QJsonObject handle(const ServiceRequest& request, ServiceContext& context) const;
+
     QHash<QString, std::shared_ptr<ServiceMethod>> _methods;
 };

@@ -7,6 +7,13 @@
 // Start-up choices of one site instance. main.cpp fills them from the command line; tests set
 // them directly.
 struct SiteOptions {
+    // Where the community is kept (DatabaseUrl): empty for the SQLite file DATA/site.sqlite.
+    QString database;
+    // How long SQLite waits for another process's write lock before a request fails.
+    int busyTimeoutMs = 5000;
+    // Other site processes use the same database at the same time (--workers): an SQLite file
+    // is put in WAL mode.
+    bool sharedDatabase = false;
     // Language given to a device that no member is linked to.
     QString defaultLang = QStringLiteral("ru");
     // Device id linked to the demo member when the demo community is seeded. Seeding runs once

@@ -9,6 +9,7 @@
 #include "SiteLog.h"
 #include "SiteRoutes.h"
 #include "http/GuardedTcpServer.h"
+#include "http/SharedPort.h"
 
 #include <QDir>
 #include <QHttpServer>
@@ -46,7 +47,12 @@ SiteServer::SiteServer(const QString& dataDir, const SiteOptions& options, QObje
         _error = QStringLiteral("cannot create %1").arg(imgDir);
         return;
     }
-    _db = std::make_unique<Database>(databaseFile());
+    const DatabaseUrl url = _options.database.isEmpty() ? DatabaseUrl::sqlite(databaseFile())
+                                                        : DatabaseUrl::parse(_options.database);
+    Database::Settings settings;
+    settings.busyTimeoutMs = _options.busyTimeoutMs;
+    settings.sharedFile = _options.sharedDatabase;
+    _db = std::make_unique<Database>(url, settings);
     if (!_db->open()) {
         _error = _db->errorString();
         return;
@@ -88,7 +94,8 @@ void SiteServer::setupRoutes() {
         [this](const QHttpServerRequest& request) {
             const ServiceRequest call =
                 ServiceRequest::fromQuery(request.url().query(QUrl::FullyEncoded).toLatin1());
-            QHttpServerResponse response(_dispatcher->dispatch(call, *_context));
+            QHttpServerResponse response(QByteArrayLiteral("application/json"),
+                                         _dispatcher->reply(call, *_context));
             // Replies carry login tokens and member data: nobody keeps a copy.
             response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
             return response;
@@ -114,14 +121,23 @@ QString SiteServer::listeningUrl(const QHostAddress& address, quint16 port) {
     return QStringLiteral("http://%1:%2/").arg(host).arg(port);
 }
 
-bool SiteServer::listen(const QHostAddress& address, quint16 port) {
+bool SiteServer::listen(const QHostAddress& address, quint16 port, bool sharedPort) {
     if (!_ready || _port != 0)
         return false;
     // Our own listening socket, so that every connection passes the guards before the HTTP
     // server gets it; the HTTP server takes it over.
     auto* front = new GuardedTcpServer(_options.limits);
-    if (!front->listen(address, port)) {
+    QString why;
+    const qintptr shared =
+        sharedPort ? SharedPort::listen(address, port, HttpLimits::LISTEN_BACKLOG, &why) : -1;
+    const bool listening = sharedPort ? shared >= 0 && front->setSocketDescriptor(shared)
+                                      : front->listen(address, port);
+    if (!listening) {
         _error = QStringLiteral("cannot listen on %1 port %2").arg(address.toString()).arg(port);
+        if (!why.isEmpty())
+            _error += QStringLiteral(": ") + why;
+        if (shared >= 0 && front->socketDescriptor() != shared)
+            SharedPort::close(shared);
         delete front;
         return false;
     }

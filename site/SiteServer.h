@@ -41,8 +41,10 @@ public:
     QString errorString() const { return _error; }
 
     // Starts listening; port 0 picks a free port. False when unready or the port is taken.
+    // sharedPort: other site processes listen on the same port too (SharedPort), and new
+    // connections are spread over them.
     bool listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
-                quint16 port = 0);
+                quint16 port = 0, bool sharedPort = false);
     quint16 port() const { return _port; }
     // The public base address (ending in "/"): --public-url when given, else
     // http://HOST:PORT/ of the listening socket. Empty before listen().

@@ -1,8 +1,11 @@
 // vopramo-site: the community's site, run locally for the demo, the tests and the benchmarks.
 
 #include "AuthCodes.h"
+#include "DatabaseUrl.h"
 #include "ServiceContext.h"
 #include "SiteServer.h"
+#include "TerminationSignals.h"
+#include "WorkerProcesses.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -10,8 +13,12 @@
 #include <QTextStream>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 
 namespace {
+
+// One machine's worth, and a bound on a typing mistake.
+constexpr qint64 MAX_WORKERS = 256;
 
 int fail(const QString& message) {
     QTextStream(stderr) << "vopramo-site: " << message << Qt::endl;
@@ -77,14 +84,37 @@ int main(int argc, char* argv[]) {
         QStringLiteral("With more tags than N the list of all tags comes as letters (default "
                        "100)."),
         QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption databaseOption(
+        QStringLiteral("database"),
+        QStringLiteral("Where the community is kept: sqlite:PATH (default DATA/site.sqlite) or "
+                       "postgresql://USER@HOST:PORT/DB (a Unix socket folder as ?host=DIR)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption workersOption(
+        QStringLiteral("workers"),
+        QStringLiteral("Site processes serving one port, started and stopped by this one "
+                       "(default 1)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    // Given by the first process to the others it starts; not for people.
+    QCommandLineOption sharedPortOption(QStringLiteral("shared-port"));
+    sharedPortOption.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption issueCodeOption(
         QStringLiteral("issue-code"),
         QStringLiteral("Print a one-time sign-in code for the member (with --data) and quit."),
         QStringLiteral("MEMBER_ID"));
     parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
                        publicUrlOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption,
-                       perAddressOption, uploadLimitOption, tagLettersOption, issueCodeOption});
+                       perAddressOption, uploadLimitOption, tagLettersOption, databaseOption,
+                       workersOption, sharedPortOption, issueCodeOption});
     parser.process(app);
+
+    // Checked before anything is opened; the message names the address without its password.
+    QString database;
+    if (parser.isSet(databaseOption)) {
+        database = parser.value(databaseOption);
+        const DatabaseUrl url = DatabaseUrl::parse(database);
+        if (!url.isValid())
+            return fail(QStringLiteral("--database: ") + url.error());
+    }
 
     if (parser.isSet(issueCodeOption)) {
         if (!parser.isSet(dataOption))
@@ -95,6 +125,7 @@ int main(int argc, char* argv[]) {
             return fail(QStringLiteral("--issue-code takes a member id"));
         SiteOptions options;
         options.demoDevice = parser.value(deviceOption);
+        options.database = database;
         SiteServer site(parser.value(dataOption), options);
         if (!site.isReady())
             return fail(site.errorString());
@@ -122,6 +153,7 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("--listen must be an IP address, not %1").arg(listenText));
 
     SiteOptions options;
+    options.database = database;
     options.defaultLang = parser.value(langOption);
     options.demoDevice = parser.value(deviceOption);
     options.publicUrl = parser.value(publicUrlOption);
@@ -161,16 +193,45 @@ int main(int argc, char* argv[]) {
     if (!ok || tagLetters < 0)
         return fail(QStringLiteral("--tag-letters-above must be a number from 0 up"));
     options.tagLetterModeAbove = tagLetters;
+    qint64 workers = 1;
+    if (!number(workersOption, 1, MAX_WORKERS, &workers))
+        return fail(QStringLiteral("--workers must be a number from 1 to %1").arg(MAX_WORKERS));
+    const bool worker = parser.isSet(sharedPortOption);
+    const bool shared = worker || workers > 1;
+    options.sharedDatabase = shared;
 
+    // A clean exit on SIGTERM and SIGINT, through the event loop.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
+
+    // The first process opens (creates, migrates, seeds) the database before it starts the
+    // others, which then find it ready.
     SiteServer site(parser.value(dataOption), options);
     if (!site.isReady())
         return fail(site.errorString());
-    if (!site.listen(address, quint16(port)))
+    if (!site.listen(address, quint16(port), shared))
         return fail(site.errorString());
+
+    std::unique_ptr<WorkerProcesses> others;
+    if (!worker && workers > 1) {
+        // The same options, on the port now known; a later option wins over an earlier one.
+        const QStringList arguments =
+            QCoreApplication::arguments().mid(1) +
+            QStringList{QStringLiteral("--port"), QString::number(site.port()),
+                        QStringLiteral("--workers"), QStringLiteral("1"),
+                        QStringLiteral("--shared-port")};
+        others = std::make_unique<WorkerProcesses>(arguments, int(workers - 1));
+        QString error;
+        if (!others->start(&error))
+            return fail(error);
+    }
 
     const QString line = QStringLiteral("vopramo-site listening on %1\n")
                              .arg(SiteServer::listeningUrl(address, site.port()));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    if (others && !others->stop())
+        return code == 0 ? 1 : code;
+    return code;
 }

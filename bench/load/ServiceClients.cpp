@@ -92,12 +92,35 @@ void ServiceClients::Errors::add(const Errors& other) {
 ServiceClients::ServiceClients(const sockaddr_in& server, std::vector<in_addr> sources,
                                std::vector<std::string> requests,
                                std::vector<std::string> replyMarkers)
-    : _server(server), _requests(std::move(requests)), _markers(std::move(replyMarkers)) {
+    : ServiceClients(server, std::move(sources),
+                     requests.empty()
+                         ? RequestSource()
+                         : RequestSource([requests](std::size_t client, std::uint64_t n) {
+                               return Request{requests[(client + n) % requests.size()], 0};
+                           }),
+                     {Kind{std::move(replyMarkers), {}, {}}}) {}
+
+ServiceClients::ServiceClients(const sockaddr_in& server, std::vector<in_addr> sources,
+                               RequestSource source, std::vector<Kind> kinds)
+    : _server(server), _source(std::move(source)), _kinds(std::move(kinds)) {
     _clients.resize(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
+    for (std::size_t i = 0; i < sources.size(); ++i)
         _clients[i].source = sources[i];
-        _clients[i].next = i % std::max<std::size_t>(1, _requests.size());
+    _results.answeredByKind.assign(_kinds.size(), 0);
+    _results.acceptedByKind.assign(_kinds.size(), 0);
+}
+
+const ServiceClients::Request& ServiceClients::current(Client& c) {
+    if (!c.prepared) {
+        c.request = _source(std::size_t(&c - _clients.data()), c.next);
+        c.prepared = true;
     }
+    return c.request;
+}
+
+void ServiceClients::advance(Client& c) {
+    ++c.next;
+    c.prepared = false;
 }
 
 ServiceClients::~ServiceClients() {
@@ -105,7 +128,7 @@ ServiceClients::~ServiceClients() {
 }
 
 void ServiceClients::start() {
-    if (_thread.joinable() || _requests.empty())
+    if (_thread.joinable() || !_source || _kinds.empty())
         return;
     _epoll = ::epoll_create1(EPOLL_CLOEXEC);
     _stop = false;
@@ -196,7 +219,7 @@ void ServiceClients::beginRequest(Client& c, std::uint64_t now) {
 }
 
 void ServiceClients::writeRequest(Client& c) {
-    const std::string& request = _requests[c.next];
+    const std::string& request = current(c).bytes;
     while (c.sent < request.size()) {
         const ssize_t n =
             ::send(c.fd, request.data() + c.sent, request.size() - c.sent, MSG_NOSIGNAL);
@@ -250,14 +273,25 @@ void ServiceClients::readAnswer(Client& c, std::uint64_t now) {
     } else if (!r.hasLength || c.received.size() != r.length) {
         error = &Errors::wrongReply;
     } else {
-        for (const std::string& marker : _markers) {
+        const Kind& kind = _kinds[std::min(current(c).kind, _kinds.size() - 1)];
+        for (const std::string& marker : kind.required) {
             if (c.received.find(marker, r.bodyAt) == std::string::npos) {
                 error = &Errors::wrongReply;
                 break;
             }
         }
+        if (!error && !kind.failure.empty() &&
+            c.received.find(kind.failure, r.bodyAt) != std::string::npos)
+            error = &Errors::wrongReply;
+        if (!error) {
+            const std::size_t k = std::min(current(c).kind, _kinds.size() - 1);
+            ++_results.answeredByKind[k];
+            if (!kind.accepted.empty() &&
+                c.received.find(kind.accepted, r.bodyAt) != std::string::npos)
+                ++_results.acceptedByKind[k];
+        }
     }
-    c.next = (c.next + 1) % _requests.size();
+    advance(c);
     if (error) {
         // Answered, so the latency stands; the connection is not trusted further.
         ++(_results.errors.*error);
@@ -285,5 +319,5 @@ void ServiceClients::fail(Client& c, std::uint64_t Errors::*kind, std::uint64_t 
     c.fd = -1;
     c.state = State::Waiting;
     c.retryAt = now + RETRY_PAUSE_US;
-    c.next = (c.next + 1) % _requests.size();
+    advance(c);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <string>
@@ -38,13 +39,34 @@ public:
         std::uint64_t connections = 0;         // connections made, the first ones included
         std::uint64_t closedAfterAnswer = 0;   // answers that closed their kept connection
         std::vector<std::uint64_t> answersPerClient;
+        // By kind of request: answers without error, and those of them that held the kind's
+        // accepted marker (the site did what was asked: a vote counted, an answer stored).
+        std::vector<std::uint64_t> answeredByKind;
+        std::vector<std::uint64_t> acceptedByKind;
     };
+    // A kind of request: the markers every good reply holds, and the one that says the site
+    // took it ("" for none).
+    struct Kind {
+        std::vector<std::string> required;
+        std::string accepted;
+        // A reply holding this is an error too ("" for none).
+        std::string failure;
+    };
+    struct Request {
+        std::string bytes;
+        std::size_t kind = 0;
+    };
+    // The n-th request of client i; called on the clients' thread.
+    using RequestSource = std::function<Request(std::size_t client, std::uint64_t n)>;
 
     static constexpr std::uint64_t ANSWER_TIMEOUT_US = 10'000'000;
 
     // Client i connects from sources[i] and sends requests[(i + n) % size] as its n-th request.
     ServiceClients(const sockaddr_in& server, std::vector<in_addr> sources,
                    std::vector<std::string> requests, std::vector<std::string> replyMarkers);
+    // Each client its own sequence of requests of several kinds.
+    ServiceClients(const sockaddr_in& server, std::vector<in_addr> sources, RequestSource source,
+                   std::vector<Kind> kinds);
     ~ServiceClients();
     ServiceClients(const ServiceClients&) = delete;
     ServiceClients& operator=(const ServiceClients&) = delete;
@@ -67,7 +89,9 @@ private:
         std::uint64_t requestStart = 0; // when the current request was wanted
         std::uint64_t retryAt = 0;      // Waiting: when to connect again
         std::size_t sent = 0;
-        std::size_t next = 0; // index of the request to send
+        std::uint64_t next = 0; // number of the request to send
+        bool prepared = false;  // request holds it
+        Request request;
         std::uint64_t answers = 0;
         std::string received;
     };
@@ -80,10 +104,12 @@ private:
     // Closes the connection; an error counts against the request in flight.
     void fail(Client& c, std::uint64_t Errors::*kind, std::uint64_t now);
     void watch(Client& c, std::uint32_t events);
+    const Request& current(Client& c);
+    void advance(Client& c);
 
     sockaddr_in _server;
-    std::vector<std::string> _requests;
-    std::vector<std::string> _markers;
+    RequestSource _source;
+    std::vector<Kind> _kinds;
     std::vector<Client> _clients;
     int _epoll = -1;
     std::thread _thread;

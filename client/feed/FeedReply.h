@@ -14,9 +14,11 @@
 class FeedReply {
 public:
     // A page asks for ten (Q_ON_PAGE); the answer feed with sections gets up to ten in each of
-    // its three sections and ten answers. Every record is a row with two bitmap copies, so a
-    // reply of thousands would take gigabytes.
-    static constexpr int MAX_RECORDS = 50;
+    // its three sections and ten answers. Far rows keep only their record and sizes, but each
+    // record is read, measured and kept: a reply of ten thousand would hold the screen for
+    // seconds and take hundreds of megabytes for rows nobody asked for. Twenty pages' worth is
+    // far past any honest reply.
+    static constexpr int MAX_RECORDS = 200;
 
     struct Section {
         QString field; // "best", "comment" or "vote"

@@ -16,6 +16,10 @@ public:
     static int INDENT();
 
     virtual void rotateBlock() = 0;
+    // What the row shows depends on something that has changed since it was laid out (the
+    // smile pictures arrived): it gives back what it made and lays itself out afresh at its
+    // next rotateBlock.
+    virtual void refresh() {}
     virtual int id() const = 0;
     virtual int user_id() const = 0;
     virtual int answer_id() const = 0;

@@ -9,9 +9,9 @@
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
 #include "core/Json.h"
-#include "core/Timer.h"
 #include "platform/Log.h"
 #include "ui/LoaderCircle.h"
+#include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
 #include "ui/SimpleText.h"
 
@@ -56,13 +56,15 @@ MainPage::MainPage(QGraphicsItem* parent) : SimplePage(parent) {
         hint->setVisible(false);
         hint->setParentItem(_cont);
     }
-    // Any move of the content (finger, glide, thumb drag, layout) may bring released rows
-    // near the window; the layout itself runs the policy once it has placed everything.
+    _keeper = new RowKeeper(_cont, this);
+    // Any move of the content (finger, glide, thumb drag, layout) may bring far rows near the
+    // window; the layout itself runs the policy once it has placed everything.
     connect(_cont, &QGraphicsObject::yChanged, this, &MainPage::manageCopies);
-    _copyTimer = new Timer(this);
-    _copyTimer->setSingleShot(true);
-    _copyTimer->setInterval(0);
-    connect(_copyTimer, &Timer::timeout, this, &MainPage::manageCopies);
+    // A copy that came out taller or shorter than measured moves the rows below it.
+    connect(_keeper, &RowKeeper::heightsChanged, this, &MainPage::layoutLater);
+    if (EventDispatcher* stage = AppInfo::stage())
+        stage->addEventListener(AppEvent::SMILES_READY, this,
+                                [this](const AppEvent&) { smilesArrived(); });
 }
 
 PageType MainPage::pageType() {
@@ -166,7 +168,11 @@ void MainPage::addEntry(BasicUIElement* entry, double x, bool front) {
     entry->setPos(x, 0);
     // Transparent until the layout has put it in its place.
     entry->setOpacity(0);
-    entry->setParentItem(_cont);
+    // Rows join the content layer when the window comes near them; headings are few.
+    if (qobject_cast<FeedRow*>(entry))
+        _keeper->adopt(entry);
+    else
+        entry->setParentItem(_cont);
     if (front)
         _questionList.prepend(entry);
     else
@@ -266,8 +272,9 @@ void MainPage::rotate(const AppEvent& event) {
 }
 
 void MainPage::desctructor() {
-    _copyTimer->stop();
     _layingOut = true;
+    // The rows go before the content layer: some are in it, the others only the keeper holds.
+    _keeper->deleteRows();
     SimplePage::desctructor();
     // The entries and hints went with the content layer.
     _questionList.clear();
@@ -283,23 +290,37 @@ void MainPage::layoutList() {
     if (!isInited() || isDestroyed() || !_cont || !_loadNew || !_loadOld || !_mask)
         return;
     _layingOut = true;
+    _layoutPending = false;
     double edge = 0;
     if (_loadNew->isVisibleTo(_cont)) {
         _loadNew->setPos(0, SAFE);
         edge = _loadNew->height() + SAFE;
     }
+    QList<BasicUIElement*> rows;
+    rows.reserve(_questionList.size());
+    // The room of all the rows, whether in the content layer or not.
+    QRectF extent;
     for (BasicUIElement* entry : std::as_const(_questionList)) {
-        if (auto* row = qobject_cast<FeedRow*>(entry))
+        auto* row = qobject_cast<FeedRow*>(entry);
+        if (row)
             row->rotateBlock();
         entry->setY(edge + SAFE);
         edge = entry->y() + entry->height();
         entry->setOpacity(1);
+        if (row) {
+            rows.append(row);
+            extent |= QRectF(row->pos(), row->copySize(DeviceInfo::aspectRatio));
+        }
     }
     _loadOld->setPos(0, edge + SAFE);
+    if (auto* layer = qobject_cast<Layer*>(_cont))
+        layer->setExtent(extent);
+    _keeper->setRows(rows);
 
     const double topH = _loadNew->height();
     const double botH = _loadOld->height();
-    _contentHeight = _cont->childrenBoundingRect().height();
+    // Measured as the scene would measure the content, the rows off screen included.
+    _contentHeight = (_cont->boundingRect() | _cont->childrenBoundingRect()).height();
     const double H = _contentHeight;
     const double V = viewportHeight();
     // Both hints lie outside the range: they show only while the list is pulled past an end.
@@ -394,44 +415,38 @@ void MainPage::makeClick(const QPointF& point) {
     }
 }
 
+void MainPage::layoutLater() {
+    if (_layoutPending)
+        return;
+    _layoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_layoutPending)
+                layoutList();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainPage::smilesArrived() {
+    // Texts with smiles gain room between their lines: the rows are measured again, and the
+    // window's rows drawn again, before anything is painted.
+    bool any = false;
+    for (BasicUIElement* entry : std::as_const(_questionList)) {
+        if (auto* row = qobject_cast<QuestionItemWA*>(entry)) {
+            row->refresh();
+            any = true;
+        }
+    }
+    if (any)
+        layoutList();
+}
+
 void MainPage::manageCopies() {
     if (_layingOut || isDestroyed() || !_cont || !scene() || _questionList.isEmpty())
         return;
-    const double V = viewportHeight();
-    if (V <= 0)
+    const double v = viewportHeight();
+    if (v <= 0)
         return;
-    const double top = _cont->mapFromItem(this, QPointF(0, 0)).y();
-    const double bottom = top + V;
-    const QString now = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
-    const QString other = now == Const::PORTRAIT ? Const::LANDSCAPE : Const::PORTRAIT;
-
-    FeedRow* nearest = nullptr;
-    double nearestGap = std::numeric_limits<double>::max();
-    int waiting = 0;
-    for (BasicUIElement* entry : std::as_const(_questionList)) {
-        auto* row = qobject_cast<FeedRow*>(entry);
-        if (!row)
-            continue;
-        const double y = row->y();
-        const double gap = std::max({0.0, top - (y + row->height()), y - bottom});
-        if (gap > RELEASE_DISTANCE * V) {
-            row->releaseBitmaps();
-        } else if (gap <= RENDER_DISTANCE * V && row->bitmapsReleased() && !row->hasBitmaps()) {
-            ++waiting;
-            if (gap < nearestGap) {
-                nearest = row;
-                nearestGap = gap;
-            }
-        }
-    }
-    if (!nearest)
-        return;
-    // One copy per turn keeps every frame of a fling short; the one on screen comes first.
-    const QString orientation = nearest->bitmap(now).isNull() ? now : other;
-    nearest->sizeOfContent(orientation);
-    // A row that made no copy would be asked again at every turn; the next move retries.
-    if (nearest->bitmap(orientation).isNull())
-        return;
-    if (waiting > 1 || !nearest->hasBitmaps())
-        _copyTimer->start();
+    _keeper->setWindow(_cont->mapFromItem(this, QPointF(0, 0)).y(), v);
 }

@@ -10,8 +10,8 @@
 
 class FeedReply;
 class FeedRow;
+class RowKeeper;
 class SimpleText;
-class Timer;
 
 // The question feed: the home screen and the list behind most menu entries. It shows one
 // feed kind for its whole life, ten questions a request: `get_q` when opened and again when
@@ -29,11 +29,11 @@ class Timer;
 // FeedReply::MAX_RECORDS of one reply are left out (the debug trace says how many), a reply
 // for a page that has left the screen is ignored.
 //
-// Memory: every row keeps two bitmap copies (portrait and landscape). Rows farther than
-// RELEASE_DISTANCE viewports from the visible window give their pixels back; released rows
-// within RENDER_DISTANCE viewports render again, one copy per turn of the event loop, the
-// nearest first and the current orientation's copy first. Heights stay as they were, so the
-// list never jumps.
+// Rows are kept by a RowKeeper: only those near the visible window are in the content layer,
+// with their copies and drawings; the others are their records and the sizes of their copies
+// (a row is measured, not rendered, when it arrives far from the window). The content layer's
+// extent is that of all the rows, so the scroll range, the pulls and the thumb follow the
+// whole list. Heights stay as they were, so the list never jumps.
 class MainPage : public SimplePage {
     Q_OBJECT
 public:
@@ -59,9 +59,6 @@ public:
     static constexpr QRgb GROUND = 0xEEEEEE;
     // Design points from the screen's left edge that belong to the avatar column.
     static constexpr double AVATAR_COLUMN = 120;
-    // Copy keeping, in viewport heights from the visible window.
-    static constexpr double RELEASE_DISTANCE = 2;
-    static constexpr double RENDER_DISTANCE = 1;
 
     // Word ids of the page's texts.
     static constexpr int WORD_NO_QUESTIONS = 390;
@@ -108,6 +105,8 @@ public:
     SimpleText* emptyNotice() const { return _noQuestions; }
     // False once a reply without `questions` ended the paging for good.
     bool canPage() const { return !_pagingEnded; }
+    // Which rows are in the content layer, and with what.
+    RowKeeper* keeper() const { return _keeper; }
 
 signals:
     // The entries have been placed (after every reply and every turn of the device).
@@ -133,8 +132,10 @@ private:
     void addHeading(int wordId);
     void addEntry(BasicUIElement* entry, double x, bool front);
     void layoutList();
+    void layoutLater();
     double viewportHeight() const;
     void manageCopies();
+    void smilesArrived();
 
     QVariant _search = QStringLiteral("none");
     bool _nowLoadingQ = false;
@@ -146,5 +147,6 @@ private:
     SimpleText* _noQuestions = nullptr;
     // The content's height as of the last layout (hints included, hidden or not).
     double _contentHeight = 0;
-    Timer* _copyTimer = nullptr;
+    RowKeeper* _keeper = nullptr;
+    bool _layoutPending = false;
 };

@@ -11,18 +11,13 @@ constexpr double SAFE = AppInfo::SAFE_ZONE;
 QuestionItem::QuestionItem(const QJsonObject& record, QGraphicsItem* parent)
     : QuestionRow(record, QStringLiteral("questionItem"), parent) {}
 
-void QuestionItem::init() {
-    QuestionRow::init();
-    if (!_drawing)
-        return;
+void QuestionItem::makeTexts() {
     _titleBox = makeTextBox(35, _drawing);
     setShortHtml(_titleBox, title());
-    fillFooterAndAvatar();
-    bothSizeOfContent();
-    showBitmap();
 }
 
 void QuestionItem::changeSize(double width, const QString& orientation) {
+    ensureDrawing();
     if (!_drawing)
         return;
     const double bgW = bgWidth(width);

@@ -15,11 +15,11 @@ public:
 
     explicit QuestionItem(const QJsonObject& record, QGraphicsItem* parent = nullptr);
 
-    // The title's text box; null until init.
+    // The title's text box; null while the row has no drawing.
     TextBox* titleBox() const { return _titleBox; }
 
 protected:
-    void init() override;
+    void makeTexts() override;
     void changeSize(double width, const QString& orientation) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "ui/Layer.h"
 #include "ui/SmileRegistry.h"
 #include "ui/TextBox.h"
+#include "ui/WordSplitter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,10 +21,6 @@ QuestionItemWA::QuestionItemWA(const QJsonObject& record, QGraphicsItem* parent)
         _answerText = AppInfo::word(WORD_POLL);
     else
         _answerText = cutAnswer(this->record().answer);
-    if (_ava)
-        _avaOrigin = _ava->pos() - _ava->mapRectToParent(_ava->contentRect()).topLeft();
-    if (_drawing)
-        _line = _drawing->part(QStringLiteral("line"));
 }
 
 QString QuestionItemWA::cutAnswer(const QString& answer) {
@@ -39,32 +36,35 @@ QString QuestionItemWA::cutAnswer(const QString& answer) {
     return out.trimmed();
 }
 
-void QuestionItemWA::init() {
-    QuestionRow::init();
-    if (!_drawing)
-        return;
+void QuestionItemWA::makeTexts() {
+    if (_ava)
+        _avaOrigin = _ava->pos() - _ava->mapRectToParent(_ava->contentRect()).topLeft();
+    _line = _drawing->part(QStringLiteral("line"));
     _answerBox = makeTextBox(35, _drawing);
     setShortHtml(_answerBox, _answerText);
     _questionBox = makeTextBox(25, _drawing);
     setShortHtml(_questionBox, title());
-    fillFooterAndAvatar();
-    // Above the texts whatever the order of the drawing's children: the answer box is
-    // taken out and put back for every copy.
+    // Above the texts whatever the order of the drawing's children.
     _smileLayer = new Layer(_drawing);
     _smileLayer->setZValue(1);
-    bothSizeOfContent();
-    showBitmap();
+}
+
+void QuestionItemWA::init() {
+    QuestionRow::init();
     // Drawn before the smile pictures came: draw again once they are here, so the member
-    // does not keep seeing the typed symbols.
-    if (!SmileRegistry::arrived() && !AppInfo::allSmile().isEmpty()) {
-        if (EventDispatcher* stage = AppInfo::stage()) {
-            stage->addEventListener(AppEvent::SMILES_READY, this,
-                                    [this](const AppEvent&) { avatarArrived(); });
-        }
+    // does not keep seeing the typed symbols. (A kept row's list sees to it for all its rows.)
+    if (isKept() || SmileRegistry::arrived() || AppInfo::allSmile().isEmpty())
+        return;
+    if (EventDispatcher* stage = AppInfo::stage()) {
+        stage->addEventListener(AppEvent::SMILES_READY, this, [this](const AppEvent&) {
+            redraw();
+            raiseRotate();
+        });
     }
 }
 
 void QuestionItemWA::changeSize(double width, const QString& orientation) {
+    ensureDrawing();
     if (!_drawing)
         return;
     const double bgW = bgWidth(width);
@@ -108,20 +108,22 @@ void QuestionItemWA::changeSize(double width, const QString& orientation) {
     layoutFooter(answerBottom + 2 * SAFE, bgW);
     makeBitmap(_drawing, orientation);
 
-    // The next orientation starts from the answer as it was set: the word boxes go, the
-    // box comes back, and its text is set again (as HTML, so that both copies look alike).
-    delete words;
+    // The next orientation starts from the answer as it was: its text comes back (a text with
+    // smiles shows as plain text in both copies alike) and shows every word again.
     if (_answerBox) {
-        if (_answerBox->parentItem() != _drawing)
-            _answerBox->setParentItem(_drawing);
+        WordSplitter::restore(words, _answerBox);
         if (_answerBox->toPlainText() != plain)
-            setShortHtml(_answerBox, _answerText);
+            _answerBox->replaceText(plain);
+    } else {
+        delete words;
     }
 }
 
 void QuestionItemWA::avatarArrived() {
+    const bool redrawn = !avatarAtOnce();
     QuestionRow::avatarArrived();
-    raiseRotate();
+    if (redrawn)
+        raiseRotate();
 }
 
 void QuestionItemWA::raiseRotate() {

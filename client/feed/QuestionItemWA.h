@@ -29,13 +29,14 @@ public:
     // ANSWER_WORDS words whole, else the first ANSWER_WORDS + 1 with "..." glued to the last.
     static QString cutAnswer(const QString& answer);
 
-    // Null until init.
+    // Null while the row has no drawing.
     TextBox* questionBox() const { return _questionBox; }
     TextBox* answerBox() const { return _answerBox; }
     Layer* smileLayer() const { return _smileLayer; }
 
 protected:
     void init() override;
+    void makeTexts() override;
     void changeSize(double width, const QString& orientation) override;
     void avatarArrived() override;
 

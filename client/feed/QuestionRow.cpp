@@ -10,13 +10,16 @@
 #include "ui/ItemRenderer.h"
 #include "ui/TextBox.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
+#include <QHash>
 #include <QPen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -29,49 +32,158 @@ void setFitted(TextBox* box, const QString& text, double room) {
     const QString shown =
         QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
     if (box->toPlainText() != shown)
-        box->setText(shown);
+        box->replaceText(shown);
+}
+
+// A drawing of each kind of row, for measuring the rows that have none of their own (a reply
+// of rows far from the window, a resized window): making the art again for every one of them
+// costs more than laying it out. Each row puts its own texts in and takes them out again;
+// everything else the layout sets afresh each time.
+struct Scratch {
+    QPointer<ArtPart> drawing;
+    QList<QGraphicsItem*> art; // the drawing's own children
+    double answersIconX = 0;
+    double answersX = 0;
+    double nameX = 0;
+};
+
+Scratch& scratchFor(const QString& name) {
+    static QHash<QString, Scratch> scratches;
+    Scratch& s = scratches[name];
+    if (!s.drawing) {
+        s.drawing = ArtLoader::load(name);
+        // Goes with the application, before the statics.
+        s.drawing->setParent(qApp);
+        s.art = s.drawing->childItems();
+        // Where the drawing puts the fields that the layout moves.
+        if (ArtPart* footer = s.drawing->part(QStringLiteral("footer"))) {
+            if (ArtPart* icon = footer->part(QStringLiteral("icon_answers")))
+                s.answersIconX = icon->x();
+            if (TextBox* answers = footer->text(QStringLiteral("txt_answers")))
+                s.answersX = answers->x();
+            if (TextBox* name = footer->text(QStringLiteral("txt_name")))
+                s.nameX = name->x();
+        }
+    }
+    return s;
 }
 
 } // namespace
 
 QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
-    : FeedRow(parent), _record(QuestionRecord::read(record)) {
+    : FeedRow(parent), _record(QuestionRecord::read(record)), _drawingName(drawing) {
     unsubscribeRotate();
-
-    _drawing = ArtLoader::load(drawing, this);
-    _bg = _drawing->part(QStringLiteral("bg"));
-    _ava = _drawing->part(QStringLiteral("ava"));
-    _footer = _drawing->part(QStringLiteral("footer"));
-    if (_footer) {
-        // The places the drawing gives the fields are where they start; longer texts before
-        // them push them to the right.
-        _answersIcon = _footer->part(QStringLiteral("icon_answers"));
-        _viewsIcon = _footer->part(QStringLiteral("icon_views"));
-        if (_answersIcon)
-            _answersIconX = _answersIcon->x();
-        if (TextBox* answers = _footer->text(QStringLiteral("txt_answers")))
-            _answersX = answers->x();
-        if (TextBox* name = _footer->text(QStringLiteral("txt_name")))
-            _nameX = name->x();
-    }
 }
 
 QuestionRow::~QuestionRow() = default;
 
+void QuestionRow::init() {
+    FeedRow::init();
+    // A kept row's copies are its list's to make, when and as far as the window needs them.
+    if (isKept())
+        return;
+    bothSizeOfContent();
+    showBitmap();
+}
+
+void QuestionRow::ensureDrawing() {
+    if (_drawing || isDestroyed())
+        return;
+    _avatarAtOnce = false;
+    ArtPart* drawing = ArtLoader::load(_drawingName, this);
+    // While a copy shows, the drawing stays off the screen with the rest of the children.
+    showBitmap();
+    takeParts(drawing);
+    // The places the drawing gives the fields are where they start; longer texts before them
+    // push them to the right.
+    if (_answersIcon)
+        _answersIconX = _answersIcon->x();
+    if (TextBox* answers = _footer ? _footer->text(QStringLiteral("txt_answers")) : nullptr)
+        _answersX = answers->x();
+    if (TextBox* name = _footer ? _footer->text(QStringLiteral("txt_name")) : nullptr)
+        _nameX = name->x();
+    makeTexts();
+    fillFooterAndAvatar(!isMeasuring());
+}
+
+void QuestionRow::takeParts(ArtPart* drawing) {
+    _drawing = drawing;
+    _bg = _drawing->part(QStringLiteral("bg"));
+    _ava = _drawing->part(QStringLiteral("ava"));
+    _footer = _drawing->part(QStringLiteral("footer"));
+    if (_footer) {
+        _answersIcon = _footer->part(QStringLiteral("icon_answers"));
+        _viewsIcon = _footer->part(QStringLiteral("icon_views"));
+    }
+}
+
+void QuestionRow::borrowDrawing() {
+    Scratch& s = scratchFor(_drawingName);
+    takeParts(s.drawing);
+    _answersIconX = s.answersIconX;
+    _answersX = s.answersX;
+    _nameX = s.nameX;
+    _borrowed = true;
+    makeTexts();
+    // Only measured in it: no picture.
+    fillFooterAndAvatar(false);
+}
+
+void QuestionRow::releaseDrawing() {
+    delete _avaLoader.data();
+    if (_borrowed) {
+        // Only what this row put into it goes.
+        Scratch& s = scratchFor(_drawingName);
+        const auto children = s.drawing->childItems();
+        for (QGraphicsItem* child : children) {
+            if (!s.art.contains(child))
+                delete child;
+        }
+        _drawing = nullptr;
+        _bg = _ava = _footer = _viewsIcon = _answersIcon = nullptr;
+        _borrowed = false;
+    } else {
+        delete _drawing.data();
+    }
+    _avatarAtOnce = false;
+}
+
+void QuestionRow::releaseContent() {
+    releaseDrawing();
+    FeedRow::releaseContent();
+}
+
 void QuestionRow::rotateBlock() {
     // A desktop window resized: its resize is what a turn is on a phone, but the widths have
-    // changed, so the copies are laid out again. A copy with pixels renders again now; a
-    // released one (a row far from the window) takes only its new size, and renders when
-    // the page brings it near.
+    // changed, so the copies are laid out again; a new row is laid out for the first time.
+    // A row on its own renders a copy with pixels again now; a kept row, or one without
+    // pixels, takes only its new size, and renders when its list brings it near.
+    const bool hadDrawing = !_drawing.isNull();
+    const bool again = std::exchange(_layOutAgain, false);
+    bool borrowed = false;
     for (const QString& o : {Const::PORTRAIT, Const::LANDSCAPE}) {
-        if (!isCopyStale(o))
+        if (!again && !copySize(o).isEmpty() && !isCopyStale(o))
             continue;
-        if (bitmap(o).isNull())
-            measureContent(o);
-        else
+        if (!isKept() && !bitmap(o).isNull()) {
             sizeOfContent(o);
+            continue;
+        }
+        // A kept row without a drawing is measured in the shared one.
+        if (!_drawing && isKept() && !isDestroyed()) {
+            borrowDrawing();
+            borrowed = true;
+        }
+        measureContent(o);
     }
+    // Made or borrowed for measuring alone: a row far from the window keeps only its sizes.
+    if (borrowed || !hadDrawing)
+        releaseDrawing();
     showBitmap();
+}
+
+void QuestionRow::refresh() {
+    releaseContent();
+    _layOutAgain = true;
 }
 
 void QuestionRow::rotate(const AppEvent&) {
@@ -114,16 +226,21 @@ void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
     cursor.insertText(QStringLiteral("…"));
 }
 
-void QuestionRow::fillFooterAndAvatar() {
+void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     if (_footer) {
-        _footer->setText(QStringLiteral("txt_dt"), _record.dt);
-        _footer->setText(QStringLiteral("txt_name"), _record.name);
-        _footer->setText(QStringLiteral("txt_views"), _record.views);
-        _footer->setText(QStringLiteral("txt_answers"), _record.answers);
+        const std::pair<const char*, const QString*> fields[] = {{"txt_dt", &_record.dt},
+                                                                 {"txt_name", &_record.name},
+                                                                 {"txt_views", &_record.views},
+                                                                 {"txt_answers", &_record.answers}};
+        for (const auto& [path, value] : fields) {
+            if (TextBox* box = _footer->text(QString::fromLatin1(path)))
+                box->replaceText(*value);
+        }
     }
-    // No address, no picture: fetching the site's front page instead would only fail.
+    // No address, no picture: fetching the site's front page instead would only fail. A
+    // layout for the sizes alone needs no picture either.
     ArtPart* img = _ava ? _ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || _record.avaAddress.isEmpty())
+    if (!img || _record.avaAddress.isEmpty() || !withAvatar)
         return;
     // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
     // frame's circle.
@@ -135,11 +252,29 @@ void QuestionRow::fillFooterAndAvatar() {
     QGraphicsObject* picture =
         _avaLoader->load(_record.avaAddress, ImgLoader::ALIGN_CENTER, 100, 100);
     picture->setParentItem(round);
+    // Known already (another row of the author's, or this one before it went far): the
+    // copies are made with it from the start.
+    _avatarAtOnce = !picture->childItems().isEmpty();
     _avaLoader->onLoad(ImgLoader::PartCallback([this](QGraphicsObject*) { avatarArrived(); }));
 }
 
 void QuestionRow::avatarArrived() {
-    bothSizeOfContent();
+    if (!_avatarAtOnce)
+        redraw();
+    emit avatarShown();
+}
+
+void QuestionRow::redraw() {
+    if (isKept()) {
+        // The copy on screen now; the other when the list comes to it.
+        const QString now = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
+        const QString other = now == Const::PORTRAIT ? Const::LANDSCAPE : Const::PORTRAIT;
+        releaseBitmap(other);
+        if (!bitmap(now).isNull())
+            sizeOfContent(now);
+    } else {
+        bothSizeOfContent();
+    }
     showBitmap();
 }
 

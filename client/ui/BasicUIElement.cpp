@@ -48,7 +48,7 @@ QVariant BasicUIElement::itemChange(GraphicsItemChange change, const QVariant& v
     if (change == ItemSceneHasChanged) {
         if (value.value<QGraphicsScene*>())
             enterScreen();
-        else if (_inited && !_destroyed)
+        else if (_inited && !_destroyed && !_kept)
             desctructor();
     }
     return QGraphicsObject::itemChange(change, value);
@@ -90,6 +90,23 @@ void BasicUIElement::releaseBitmaps() {
     _released = true;
     if (isShowingBitmap())
         update();
+}
+
+void BasicUIElement::releaseBitmap(const QString& orientation) {
+    QPixmap& bmp = orientation == Const::PORTRAIT ? _bmpPortrait : _bmpLandscape;
+    if (bmp.isNull())
+        return;
+    bmp = QPixmap();
+    _released = true;
+    if (orientation == _shownOrientation)
+        update();
+}
+
+void BasicUIElement::releaseContent() {
+    releaseBitmaps();
+    // The holder of the drawing while a copy shows: nothing to hold any more.
+    if (_offScreen && _offScreen->childItems().isEmpty())
+        _offScreen.reset();
 }
 
 double BasicUIElement::height() const {
@@ -184,9 +201,9 @@ void BasicUIElement::makeBitmap(QGraphicsItem* part, const QString& orientation)
 }
 
 void BasicUIElement::showBitmap() {
-    // A row whose pixels were released still switches orientation on a turn, so that it
-    // takes the new copy's room at once; it paints again when it renders again.
-    const bool released = _released && isShowingBitmap();
+    // A row whose pixels were released (or only measured) still switches orientation on a
+    // turn, so that it takes the new copy's room at once; it paints when it renders again.
+    const bool released = _released && !_sizePortrait.isEmpty() && !_sizeLandscape.isEmpty();
     if ((!hasBitmaps() && !released) || _destroyed)
         return;
     const auto children = childItems();

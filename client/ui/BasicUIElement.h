@@ -55,8 +55,9 @@ public:
     // repaints it. Does nothing after the element has left the screen.
     void makeBitmap(QGraphicsItem* part, const QString& orientation);
     // Once both copies exist: takes every child off the screen and shows the copy that
-    // matches DeviceInfo::aspectRatio. With a copy missing it leaves everything as it is
-    // (but a shown element whose copies were released follows the orientation).
+    // matches DeviceInfo::aspectRatio. With a copy missing it leaves everything as it is,
+    // unless the copies were released or only measured (bitmapsReleased): then the element
+    // takes its copy's room for the orientation at once, and paints it once it has pixels.
     void showBitmap();
     // Calls changeSize for portrait, then landscape, each with its screen width: the
     // current orientation's is screenWidth, the other's screenHeight + statusBarHeight.
@@ -83,9 +84,27 @@ public:
     // until it is rendered again (bothSizeOfContent, then showBitmap). For long lists:
     // rows far from the viewport give their pixels back and render again on approach.
     void releaseBitmaps();
+    // The same for the copy of one orientation alone.
+    void releaseBitmap(const QString& orientation);
+    // True once a copy's pixels were given back (or only its size was measured) and not all
+    // of them have been rendered again.
     bool bitmapsReleased() const { return _released; }
+    // Gives back everything the element can make again: by default the pixels of its
+    // copies (releaseBitmaps). Rows of long lists also free the drawing they render from,
+    // keeping only their record and the sizes of their copies.
+    virtual void releaseContent();
+
+    // An element kept by a long list (RowKeeper), which takes it off the screen when it is
+    // far from the window and brings it back on approach: leaving the screen does not empty
+    // it (no desctructor), and whoever keeps it deletes it in the end. `init` still runs
+    // once, the first time it comes on screen.
+    void setKept(bool kept) { _kept = kept; }
+    bool isKept() const { return _kept; }
 
     bool hasBitmaps() const { return !_bmpPortrait.isNull() && !_bmpLandscape.isNull(); }
+    // The size of the copy for `orientation` in screen points, made, released or measured;
+    // empty while it was never laid out.
+    QSizeF copySize(const QString& orientation) const;
     // The copy for `orientation`; a null pixmap until it is made.
     const QPixmap& bitmap(const QString& orientation) const;
     // Whether a copy is shown (after showBitmap) and which orientation's.
@@ -110,6 +129,9 @@ protected:
     virtual void desctructor();
     // Rows whose page lays them out stop following ROTATE themselves.
     void unsubscribeRotate();
+    // True while measureContent runs: changeSize lays out for the size alone, and need not
+    // start anything that only the pixels need (fetching a picture).
+    bool isMeasuring() const { return _measureOnly; }
     // Puts the smile pictures over the smile symbols of `textBox`, for a bitmap copy.
     // `textBox` must stand in a parent part p and `smileLayer` be a child of p at its origin.
     //
@@ -117,24 +139,23 @@ protected:
     // text's start or end (a symbol glued to a comma or to a line break stays text). When the
     // text holds any symbol at all, the box gets 10 points of leading for good (TextLeading)
     // and its plain text with each symbol word replaced by a token ("s00", "s01", ... by the
-    // symbol's place in AppInfo::smileSymbols()); then the box is split into word boxes
-    // (WordSplitter), the token words are hidden and each gets its picture in `smileLayer`:
-    // as high as the word, centred on it, top-aligned.
+    // symbol's place in AppInfo::smileSymbols()). The box is laid out once; where each token
+    // word was laid out (WordSplitter::words) its picture goes into `smileLayer`, as high as
+    // the word, centred on it, top-aligned, and the box leaves the token out of its drawing
+    // (TextBox::setHiddenRanges) while the rest of its text stays as it is.
     //
-    // Returns the part that now stands in p: the container of word boxes that took the box's
-    // place (the box is then out of p and of the scene, not deleted), or an empty part when
-    // nothing changed (no pictures yet, no records, no symbol in the text; the box stays).
-    // p owns the returned part; without a parent nothing happens and the caller owns it.
+    // Returns an empty part added to p, which the caller gives back when the copy is made;
+    // without a parent nothing happens and the caller owns it.
     //
     // Caller protocol, once per orientation while the copies are made:
     //   1. empty `smileLayer` (delete its children);
     //   2. remember textBox->toPlainText();
     //   3. QGraphicsItem* part = insertSmiles(textBox, smileLayer);
     //   4. lay the rest out from textBox's height (it counts the leading when smiles were
-    //      found; the box keeps its geometry while it is out of p);
-    //   5. render the copy (makeBitmap): it shows the word boxes and the pictures;
-    //   6. WordSplitter::restore(part, textBox) (the box back in its slot, the part deleted),
-    //      then textBox->setText(remembered).
+    //      found);
+    //   5. render the copy (makeBitmap): it shows the text and the pictures;
+    //   6. WordSplitter::restore(part, textBox) (the part deleted, the box in its slot), then
+    //      textBox->setText(remembered) (or replaceText), which also shows every word again.
     QGraphicsItem* insertSmiles(TextBox* textBox, QGraphicsItem* smileLayer);
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
@@ -148,7 +169,6 @@ protected:
 private:
     void enterScreen();
     const QPixmap& shownBitmap() const;
-    QSizeF copySize(const QString& orientation) const;
 
     bool _inited = false;
     bool _destroyed = false;
@@ -162,6 +182,7 @@ private:
     double _widthLandscape = 0;
     bool _released = false;
     bool _measureOnly = false;
+    bool _kept = false;
     // Holds the children while a copy shows: off the scene, so they cost nothing there.
     std::unique_ptr<QGraphicsRectItem> _offScreen;
     // The stage ROTATE was subscribed on: ids are only unique within one dispatcher.

@@ -9,10 +9,8 @@
 #include <functional>
 
 class QGraphicsObject;
-class QImage;
+class QPixmap;
 class QSizeF;
-class HttpGet;
-class Timer;
 
 // Fetches pictures from the community's site (avatars, photos, smile pictures) and hands them
 // out as parts that can be placed at once and fill in when the picture arrives. The picture
@@ -48,8 +46,12 @@ class Timer;
 // than MAX_BYTES is not read at all, and one that sends more is cut off there. An empty batch
 // calls back with an empty list (on the next turn of the event loop).
 //
-// Each fetch is one GET on a connection of its own (HttpGet), on the client's clock for its
-// stall limit.
+// Pictures come through PictureCache: an address already fetched and decoded for the same
+// size is not asked for again, and every part showing it shares its pixels. Such a picture is
+// in the part at once, as load() returns; its callback still comes on the next turn of the
+// event loop, like any other arrival. Each download is one GET on a connection of its own
+// (HttpGet), on the client's clock for its stall limit, shared by the loaders that wait for
+// the same picture and dropped when the last of them stops waiting.
 //
 // The callback is read when the picture arrives, so it may be set after the load started. It
 // may delete the loader.
@@ -115,15 +117,11 @@ public:
 private:
     // Makes the part and starts its fetch; null when a batch failed at once.
     QGraphicsObject* start(const QString& address);
-    // Puts `url` on the wire for the load under way; false when it is no web address.
-    bool fetch(const QUrl& url);
-    void arrived();
+    void arrived(const QPixmap& picture);
     void failed();
     void cancelFetch();
     void dropBatch();
-    void show(QGraphicsObject* part, const QImage& image) const;
-    // The part's scale that fits a picture of its own size `own` to the requested size.
-    double fitFactor(const QSizeF& own) const;
+    void show(QGraphicsObject* part, const QPixmap& picture) const;
 
     QPointer<QGraphicsObject> _mc;
     QString _align = ALIGN_CENTER;
@@ -133,11 +131,8 @@ private:
     int _largest = -1; // -1: as the load's kind says
     PartCallback _func;
     BatchCallback _batchFunc;
-    QPointer<HttpGet> _loader;
+    int _ticket = 0; // the picture waited for in PictureCache
     QString _url;
-    QUrl _current; // the address being fetched: the first, or where a redirect led
-    Timer* _stall = nullptr;
-    int _redirectsLeft = 0;
     QMetaObject::Connection _partGone;
 
     bool _batch = false;

@@ -29,6 +29,16 @@ bool SmileRegistry::arrived() {
     return !AppInfo::allSmile().isEmpty() && !pictures().isEmpty();
 }
 
+QPixmap SmileRegistry::picture(const QString& symbol) {
+    const QJsonArray& records = AppInfo::allSmile();
+    const QList<QPixmap>& shown = pictures();
+    for (int i = 0; i < records.size(); ++i) {
+        if (Json::toText(records.at(i).toObject().value(QStringLiteral("symbol"))) == symbol)
+            return i < shown.size() ? shown.at(i) : QPixmap();
+    }
+    return {};
+}
+
 QGraphicsObject* SmileRegistry::smile(const QString& symbol) {
     auto* part = new Layer;
     const QJsonArray& records = AppInfo::allSmile();

@@ -17,6 +17,8 @@ public:
     static const QList<QPixmap>& pictures();
     // There are records, and their pictures have arrived.
     static bool arrived();
+    // The picture of the first record with `symbol`; null when there is none yet.
+    static QPixmap picture(const QString& symbol);
     // A new part showing the picture of the first record with `symbol` (its first child is
     // the bitmap; the part carries the property "symbol"); empty when there is none yet.
     // The caller owns it.

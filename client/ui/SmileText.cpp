@@ -9,7 +9,6 @@
 #include "core/AppInfo.h"
 
 #include <QHash>
-#include <memory>
 
 namespace {
 
@@ -25,8 +24,7 @@ QString token(int index) {
 // Whether the registry can draw `symbol`: a record whose picture arrived. A symbol without
 // one stays as typed rather than turning into an empty hole.
 bool hasPicture(const QString& symbol) {
-    const std::unique_ptr<QGraphicsObject> part(SmileRegistry::smile(symbol));
-    return !part->childItems().isEmpty() && !part->childrenBoundingRect().isEmpty();
+    return !SmileRegistry::picture(symbol).isNull();
 }
 
 } // namespace
@@ -75,23 +73,19 @@ QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smi
             tokenAt.insert(offset - lead, tokenOf.at(k));
         offset += int(words.at(k).size()) + 1;
     }
-    textBox->setText(trimmed);
+    textBox->replaceText(trimmed);
 
-    QGraphicsObject* container = WordSplitter::split(textBox);
-    if (!container)
-        return unchanged();
-
-    const auto children = container->childItems();
-    for (QGraphicsItem* child : children) {
-        auto* wordBox = qobject_cast<TextBox*>(child->toGraphicsObject());
-        if (!wordBox)
+    // One layout of the text says where every word stands. The token words stay in it, taking
+    // their room, but the box leaves them out of its drawing; each one's picture goes over its
+    // place. Nothing else of the text is touched.
+    QList<QPair<int, int>> hidden;
+    for (const WordSplitter::Word& word : WordSplitter::words(textBox)) {
+        const auto it = tokenAt.constFind(word.position);
+        if (it == tokenAt.constEnd() || word.text != token(*it))
             continue;
-        const auto it = tokenAt.constFind(wordBox->property("position").toInt());
-        if (it == tokenAt.constEnd() || wordBox->toPlainText() != token(*it))
-            continue;
-        const QRectF rect = wordBox->mapRectToItem(p, wordBox->boundingRect());
+        hidden.append({word.position, int(word.text.size())});
+        const QRectF rect = textBox->mapRectToItem(p, word.rect);
         QGraphicsObject* picture = SmileRegistry::smile(found.at(*it));
-        wordBox->hide();
         picture->setParentItem(smileLayer);
         const QRectF target = smileLayer->mapRectFromItem(p, rect);
         const QRectF drawn = picture->childrenBoundingRect();
@@ -100,5 +94,6 @@ QGraphicsItem* BasicUIElement::insertSmiles(TextBox* textBox, QGraphicsItem* smi
         picture->setPos(target.center().x() - (drawn.left() + drawn.width() / 2) * s,
                         target.top() - drawn.top() * s);
     }
-    return container;
+    textBox->setHiddenRanges(hidden);
+    return unchanged();
 }

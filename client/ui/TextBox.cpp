@@ -4,10 +4,14 @@
 #include "SafeTextDocument.h"
 #include "core/HtmlLimiter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextOption>
 
 TextBox::TextBox(QGraphicsItem* parent) : QGraphicsTextItem(parent) {
@@ -34,11 +38,20 @@ void TextBox::setSingleLine(bool on) {
 }
 
 void TextBox::setText(const QString& text) {
+    _hidden.clear();
     setPlainText(text);
     applyAlignment();
 }
 
+void TextBox::replaceText(const QString& text) {
+    _hidden.clear();
+    // The document keeps its default text option, so the alignment stays as it was.
+    document()->setPlainText(text);
+    update();
+}
+
 void TextBox::setHtml(const QString& html) {
+    _hidden.clear();
     QGraphicsTextItem::setHtml(HtmlLimiter::limit(html));
     applyAlignment();
 }
@@ -59,14 +72,62 @@ QRectF TextBox::boundingRect() const {
     return r;
 }
 
+void TextBox::setHiddenRanges(const QList<QPair<int, int>>& ranges) {
+    _hidden = ranges;
+    update();
+}
+
 void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     const QRectF bounds = boundingRect();
     if (_background.alpha() > 0)
         painter->fillRect(bounds, _background);
+    if (!_hidden.isEmpty()) {
+        paintWithHidden(painter, option, widget);
+        return;
+    }
     QStyleOptionGraphicsItem plain(*option);
     plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
     painter->save();
     painter->setClipRect(bounds, Qt::IntersectClip);
+    QGraphicsTextItem::paint(painter, &plain, widget);
+    painter->restore();
+}
+
+void TextBox::paintWithHidden(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                              QWidget* widget) {
+    // The text drawn as always, clipped around the places where the hidden stretches were laid
+    // out: a clip of rectangles costs the painter next to nothing, and everything else stays
+    // exactly where and how it was.
+    QTextDocument* doc = document();
+    doc->documentLayout()->documentSize(); // laid out, so that every block has its lines
+    const int end = doc->characterCount() - 1;
+    QRegion shown(boundingRect().toAlignedRect());
+    for (const auto& [position, length] : std::as_const(_hidden)) {
+        if (position < 0 || length <= 0 || position + length > end)
+            continue;
+        const QTextBlock block = doc->findBlock(position);
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        const int from = position - block.position();
+        const int to = from + length;
+        for (int l = 0; l < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            const int a = qMax(from, line.textStart());
+            const int b = qMin(to, line.textStart() + line.textLength());
+            if (a >= b)
+                continue;
+            const double x1 = line.cursorToX(a);
+            const double x2 = line.cursorToX(b);
+            const QRectF place(layout->position().x() + qMin(x1, x2),
+                               layout->position().y() + line.y(), qAbs(x2 - x1), line.height());
+            shown -= place.toAlignedRect();
+        }
+    }
+    painter->save();
+    painter->setClipRegion(shown, Qt::IntersectClip);
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
     QGraphicsTextItem::paint(painter, &plain, widget);
     painter->restore();
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QGraphicsTextItem>
+#include <QList>
+#include <QPair>
 
 // A text box with one format (font family, size, colour, alignment), optional word wrap to
 // a fixed width, and an optional background. Its document never loads resources by itself
@@ -19,6 +21,11 @@ public:
     // Keeps the text on one line even with a width, which is then the least the box spans.
     void setSingleLine(bool on);
     void setText(const QString& text);
+    // The same for a box that only shows its text (no input): the text goes straight into the
+    // document, without the text control's cursor and notices, at half the cost, and looks as
+    // setText would make it look (plain, whatever format the text before had). For texts set
+    // again and again while copies are made (the smile tokens, the footer fields of rows).
+    void replaceText(const QString& text);
     // Untrusted HTML is fine here: it is bounded first (HtmlLimiter::box(), so that no text
     // costs the layout more than a few milliseconds), the document loads no file, network or
     // inline resource and shows only pictures put into it with addResource beforehand. (Hides
@@ -39,11 +46,20 @@ public:
     // A box that wraps at a width never reaches past it: what cannot wrap (a line of <pre>, a
     // wide table or picture) is cut at its edge, so no text makes its row or copy wider.
     QRectF boundingRect() const override;
+    // Stretches of the text (document position, length) that are laid out but not drawn:
+    // their room stays, something else is drawn there (the smile pictures over their tokens).
+    // New text (setText, setHtml) clears them.
+    void setHiddenRanges(const QList<QPair<int, int>>& ranges);
+    const QList<QPair<int, int>>& hiddenRanges() const { return _hidden; }
+
     // Draws no focus or selection frame: those are a desktop's marks, not this client's.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     void applyAlignment();
+    void paintWithHidden(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                         QWidget* widget);
+    QList<QPair<int, int>> _hidden;
     Qt::Alignment _align = Qt::AlignLeft;
     bool _singleLine = false;
     QColor _background = Qt::transparent;

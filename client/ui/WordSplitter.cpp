@@ -1,12 +1,9 @@
 #include "WordSplitter.h"
 
-#include "Layer.h"
 #include "TextBox.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QGraphicsScene>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -48,43 +45,6 @@ QList<WordSplitter::Word> WordSplitter::words(const QGraphicsTextItem* box) {
         }
     }
     return result;
-}
-
-QGraphicsObject* WordSplitter::split(TextBox* box) {
-    QGraphicsItem* parent = box ? box->parentItem() : nullptr;
-    if (!parent)
-        return nullptr;
-    auto* container = new Layer(parent);
-    container->stackBefore(box);
-    container->setPos(box->pos());
-    container->setTransform(box->transform());
-    container->setTransformOriginPoint(box->transformOriginPoint());
-    container->setRotation(box->rotation());
-    container->setScale(box->scale());
-    container->setOpacity(box->opacity());
-    container->setZValue(box->zValue());
-    container->setVisible(box->isVisible());
-
-    QTextCursor source(box->document());
-    for (const Word& w : words(box)) {
-        auto* wordBox = new TextBox(container);
-        wordBox->setFont(box->font());
-        wordBox->setDefaultTextColor(box->defaultTextColor());
-        wordBox->setText(w.text);
-        // The word keeps its own look (the plain text of a box that showed HTML may still
-        // carry the format of its first characters).
-        source.setPosition(w.position + 1);
-        QTextCursor all(wordBox->document());
-        all.select(QTextCursor::Document);
-        all.setCharFormat(source.charFormat());
-        wordBox->setPos(w.rect.topLeft());
-        wordBox->setProperty("position", w.position);
-    }
-
-    box->setParentItem(nullptr);
-    if (box->scene())
-        box->scene()->removeItem(box);
-    return container;
 }
 
 void WordSplitter::restore(QGraphicsItem* part, TextBox* box) {

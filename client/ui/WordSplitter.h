@@ -5,14 +5,13 @@
 #include <QString>
 
 class QGraphicsItem;
-class QGraphicsObject;
 class QGraphicsTextItem;
 class TextBox;
 
-// Turns a laid-out text box into one box per word, each standing exactly where its word
-// stood, so that single words can be hidden or covered (the smile pictures) in a bitmap copy.
+// Where each word of a laid-out text box stands, from the box's own layout, so that single
+// words can be left out of a drawing or covered (the smile pictures) exactly where they are.
 // Words are the runs of non-blank characters of each laid-out line; a word that wraps over
-// two lines gives a box per line.
+// two lines counts once per line.
 class WordSplitter {
 public:
     struct Word {
@@ -24,15 +23,8 @@ public:
     // The laid-out words of `box`, in document order.
     static QList<Word> words(const QGraphicsTextItem* box);
 
-    // Puts a container of word boxes (TextBox, in `box`'s font and in the character format
-    // of their word, each with the int property "position" of Word) into `box`'s place in
-    // its parent, with `box`'s position, transform and stacking slot, and takes `box` out of
-    // the parent and the scene. The parent owns the container; `box` is kept, not deleted:
-    // give it back with restore(). Null (and nothing changes) when `box` has no parent.
-    static QGraphicsObject* split(TextBox* box);
-
-    // Undoes split(): puts `box` back into the parent of `part`, in `part`'s stacking slot,
-    // and deletes `part`. Also takes the empty part that insertSmiles returns when nothing
-    // was split: `box` then still stands in its parent and only `part` goes.
+    // Ends the smile placing of BasicUIElement::insertSmiles: deletes the part it returned
+    // and, should `box` have been taken out of the tree, puts it back into the part's parent
+    // in the part's stacking slot.
     static void restore(QGraphicsItem* part, TextBox* box);
 };

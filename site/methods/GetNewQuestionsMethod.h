@@ -17,6 +17,7 @@ class GetNewQuestionsMethod : public ServiceMethod {
 public:
     QString name() const override { return QStringLiteral("get_new_q"); }
     QJsonObject handle(const ServiceRequest& request, ServiceContext& context) override;
+    bool write(const ServiceRequest& request, ServiceContext& context, QByteArray* reply) override;
 
     static constexpr int MAX_RECORDS = 10;
 };

@@ -1,9 +1,12 @@
 #include "GetQuestionsMethod.h"
 
 #include "FeedRequest.h"
+#include "JsonWriter.h"
 #include "QuestionFeed.h"
 #include "ServiceContext.h"
 #include "ServiceRequest.h"
+
+#include <QJsonDocument>
 
 namespace {
 
@@ -24,25 +27,31 @@ const SectionField sections[] = {
 } // namespace
 
 QJsonObject GetQuestionsMethod::handle(const ServiceRequest& request, ServiceContext& context) {
-    const FeedRequest feed = FeedRequest::fromRequest(request, context.actingMember(request));
-    QJsonObject reply;
-    if (feed.isEmpty())
-        return reply;
+    QByteArray reply;
+    write(request, context, &reply);
+    return QJsonDocument::fromJson(reply).object();
+}
 
+bool GetQuestionsMethod::write(const ServiceRequest& request, ServiceContext& context,
+                               QByteArray* reply) {
+    using L = QLatin1StringView;
+    const FeedRequest feed = FeedRequest::fromRequest(request, context.actingMember(request));
     const QuestionFeed questions(context.database());
     qint64 from = qBound<qint64>(0, request.number(QStringLiteral("from")).value_or(0), MAX_FROM);
 
-    if (feed.kind() == FeedRequest::Kind::MyAnswersUnread) {
+    // The fields in sorted order, as every reply has them: the sections, `method`, the page.
+    QList<QPair<L, QuestionFeed::Records>> shown;
+    if (!feed.isEmpty() && feed.kind() == FeedRequest::Kind::MyAnswersUnread) {
         // Entries of the section block: its rows, a heading for each present section, and
         // the closing heading when any was present.
         qint64 entries = 0;
         for (const SectionField& s : sections) {
-            const QJsonArray rows = questions.section(s.section, feed.member(), SECTION_SIZE);
+            QuestionFeed::Records rows = questions.section(s.section, feed.member(), SECTION_SIZE);
             if (rows.isEmpty())
                 continue;
-            entries += rows.size() + 1;
+            entries += rows.count + 1;
             if (from == 0)
-                reply.insert(QString::fromLatin1(s.field), rows);
+                shown.append({L(s.field), std::move(rows)});
         }
         if (entries > 0)
             ++entries;
@@ -51,9 +60,28 @@ QJsonObject GetQuestionsMethod::handle(const ServiceRequest& request, ServiceCon
         if (from > 0)
             from = qMax<qint64>(0, from - entries);
     }
+    const QuestionFeed::Records rows =
+        feed.isEmpty() ? QuestionFeed::Records{} : questions.page(feed, from, PAGE_SIZE);
 
-    const QJsonArray rows = questions.page(feed, from, PAGE_SIZE);
-    if (!rows.isEmpty())
-        reply.insert(QStringLiteral("questions"), rows);
-    return reply;
+    JsonWriter out(*reply);
+    out.beginObject();
+    for (const auto& [field, records] : shown) {
+        if (field < L("method")) {
+            out.key(field);
+            out.raw(records.json);
+        }
+    }
+    out.field(L("method"), name());
+    if (!rows.isEmpty()) {
+        out.key(L("questions"));
+        out.raw(rows.json);
+    }
+    for (const auto& [field, records] : shown) {
+        if (field > L("questions")) {
+            out.key(field);
+            out.raw(records.json);
+        }
+    }
+    out.endObject();
+    return true;
 }

@@ -24,6 +24,7 @@ class GetQuestionsMethod : public ServiceMethod {
 public:
     QString name() const override { return QStringLiteral("get_q"); }
     QJsonObject handle(const ServiceRequest& request, ServiceContext& context) override;
+    bool write(const ServiceRequest& request, ServiceContext& context, QByteArray* reply) override;
 
     static constexpr int PAGE_SIZE = 10;
     // Records of each 431 section; the newest unread ones come first.

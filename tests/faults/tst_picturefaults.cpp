@@ -13,6 +13,7 @@
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 #include "ui/ImgLoader.h"
+#include "ui/PictureCache.h"
 
 #include <QDeadlineTimer>
 #include <QGraphicsObject>
@@ -67,6 +68,8 @@ private slots:
     }
     void init() {
         resetClientState();
+        // The same address serves other bytes from one test to the next.
+        PictureCache::instance()->clear();
         _peer = new FaultPeer(this);
         QVERIFY(_peer->listen());
         const QByteArray picture = pngBytes(40, 30, Qt::darkGreen);

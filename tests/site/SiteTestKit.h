@@ -1,9 +1,19 @@
 #pragma once
 
 // Helpers shared by the site suites: HTTP calls against an in-process SiteServer, driven by
-// a local event loop because the server answers on the same thread.
+// a local event loop because the server answers on the same thread, and the database engine
+// the suite runs on.
 
+#include "DatabaseUrl.h"
+#include "SiteOptions.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -11,11 +21,106 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 namespace SiteTestKit {
+
+// The suites run twice: on SQLite files, and with VOPRAMO_TEST_ENGINE=postgresql on the
+// PostgreSQL server that CTest's "postgres" fixture starts (tests/site/postgres.sh), whose
+// address is in the file VOPRAMO_TEST_POSTGRES_URL_FILE names.
+inline bool onPostgres() {
+    return qEnvironmentVariable("VOPRAMO_TEST_ENGINE") == u"postgresql";
+}
+
+// The server's maintenance database, as the fixture wrote it. A run on PostgreSQL without a
+// server is a failed run, said in one line: it is never quietly a run on SQLite.
+inline QString postgresServer() {
+    QFile file(qEnvironmentVariable("VOPRAMO_TEST_POSTGRES_URL_FILE"));
+    QString url;
+    if (file.open(QIODevice::ReadOnly))
+        url = QString::fromUtf8(file.readAll()).trimmed();
+    if (url.isEmpty())
+        qFatal("PostgreSQL run of the site suites, but no server: the postgres fixture did not "
+               "start one (%s)",
+               qPrintable(file.fileName()));
+    return url;
+}
+
+// Runs one statement of the kit's own on the server's maintenance database.
+inline bool adminStatement(const QString& sql) {
+    const QString name = QStringLiteral("site-test-kit-admin");
+    if (!QSqlDatabase::contains(name)) {
+        const DatabaseUrl server = DatabaseUrl::parse(postgresServer());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(server.host());
+        db.setPort(server.port());
+        db.setUserName(server.user());
+        db.setDatabaseName(server.databaseName());
+        if (!db.open())
+            qFatal("cannot reach the PostgreSQL server of the site suites: %s",
+                   qPrintable(db.lastError().text()));
+        QSqlQuery(db).exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+    QSqlQuery query(QSqlDatabase::database(name));
+    if (query.exec(sql))
+        return true;
+    qWarning("test kit: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return false;
+}
+
+// The database of a site on dataDir: its SQLite file, or on PostgreSQL a database of that
+// folder's own, created empty when first asked for. Databases of folders that are gone are
+// dropped on the way, so a suite holds few at a time.
+inline QString databaseFor(const QString& dataDir) {
+    if (!onPostgres())
+        return QStringLiteral("sqlite:") + QDir(dataDir).absoluteFilePath("site.sqlite");
+    static QHash<QString, QString> created; // folder -> database
+    const QString folder = QDir(dataDir).absolutePath();
+    for (auto it = created.begin(); it != created.end();) {
+        if (it.key() != folder && !QFileInfo::exists(it.key())) {
+            adminStatement(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(*it));
+            it = created.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QString name = created.value(folder);
+    if (name.isEmpty()) {
+        const QByteArray key =
+            folder.toUtf8() + '/' + QByteArray::number(QCoreApplication::applicationPid());
+        name = QStringLiteral("t_") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(24));
+        adminStatement(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        if (!adminStatement(QStringLiteral("CREATE DATABASE %1").arg(name)))
+            qFatal("cannot create a database for a site suite");
+        created.insert(folder, name);
+    }
+    DatabaseUrl server = DatabaseUrl::parse(postgresServer());
+    QString url = postgresServer();
+    // The same server and user, the folder's database.
+    return url.replace(QStringLiteral("/") + server.databaseName() + u'?',
+                       QStringLiteral("/") + name + u'?');
+}
+
+// The options of a site on dataDir on the suite's engine.
+inline SiteOptions siteOptions(const QString& dataDir, SiteOptions options = {}) {
+    options.database = databaseFor(dataDir);
+    return options;
+}
+
+// Whether the database of the site has a table of that name.
+inline QString tableExistsSql() {
+    return onPostgres() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables"
+                                         " WHERE table_schema = 'public' AND table_name = ?")
+                        : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type ="
+                                         " 'table' AND name = ?");
+}
 
 using Params = QList<QPair<QString, QString>>;
 

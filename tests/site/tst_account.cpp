@@ -82,7 +82,7 @@ private:
 
 void TestAccount::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
 }
@@ -466,22 +466,24 @@ void TestAccount::issueCodeOnTheCommandLine() {
         QSKIP("VOPRAMO_SITE_BIN does not name the built vopramo-site (run through ctest)");
     QTemporaryDir dir;
     QProcess site;
-    site.start(program, {"--data", dir.path(), "--issue-code", "4"});
+    const QString database = databaseFor(dir.path());
+    site.start(program, {"--data", dir.path(), "--database", database, "--issue-code", "4"});
     QVERIFY(site.waitForFinished(GUARD_MS));
     QCOMPARE(site.exitCode(), 0);
     const QString code = QString::fromUtf8(site.readAllStandardOutput()).trimmed();
     QVERIFY2(QRegularExpression("^[0-9A-Z]{4}-[0-9A-Z]{4}$").match(code).hasMatch(),
              qPrintable(code));
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     QCOMPARE(call(server.baseUrl(), "confirm_auth_code", "phone-e", "0", {{"code", code}})
                  .value("code")
                  .toInt(-1),
              1);
     QCOMPARE(server.context().members().linkedMember("phone-e"), 4);
-    for (const QStringList& bad : {QStringList{"--data", dir.path(), "--issue-code", "987654"},
-                                   QStringList{"--data", dir.path(), "--issue-code", "x"},
-                                   QStringList{"--issue-code", "4"}}) {
+    for (const QStringList& bad :
+         {QStringList{"--data", dir.path(), "--database", database, "--issue-code", "987654"},
+          QStringList{"--data", dir.path(), "--issue-code", "x"},
+          QStringList{"--issue-code", "4"}}) {
         QProcess refused;
         refused.start(program, bad);
         QVERIFY(refused.waitForFinished(GUARD_MS));

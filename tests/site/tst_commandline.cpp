@@ -3,13 +3,58 @@
 
 #include "SiteTestKit.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace SiteTestKit;
+
+namespace {
+
+// The processes whose parent is pid.
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 child = entry.toLongLong(&isPid);
+        QFile status("/proc/" + entry + "/status");
+        if (!isPid || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed().toLongLong() == pid)
+                children << child;
+        }
+    }
+    return children;
+}
+
+bool running(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    // A process that has ended but is not yet reaped shows as a zombie.
+    return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+}
+
+// Sockets listening on the loopback port, as the kernel lists them.
+int listenersOn(quint16 port) {
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    int count = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(1) == local && fields.at(3) == "0A")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -18,6 +63,8 @@ private slots:
     void initTestCase();
     void startsAndPrintsItsAddress();
     void limitsFromTheCommandLine();
+    void workersShareOnePort_data();
+    void workersShareOnePort();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
 
@@ -38,7 +85,9 @@ void TestCommandLine::initTestCase() {
 QString TestCommandLine::startSite(QProcess& site, const QTemporaryDir& dir,
                                    const QStringList& arguments) {
     site.setProcessChannelMode(QProcess::SeparateChannels);
-    site.start(_program, QStringList{"--port", "0", "--data", dir.filePath("data")} + arguments);
+    site.start(_program, QStringList{"--port", "0", "--data", dir.filePath("data"), "--database",
+                                     databaseFor(dir.filePath("data"))} +
+                             arguments);
     if (!site.waitForStarted())
         return {};
     QByteArray line;
@@ -97,6 +146,46 @@ void TestCommandLine::limitsFromTheCommandLine() {
     site.waitForFinished();
 }
 
+void TestCommandLine::workersShareOnePort_data() {
+    QTest::addColumn<bool>("killFirst");
+    QTest::newRow("stopped with SIGTERM") << false;
+    QTest::newRow("first killed") << true;
+}
+
+void TestCommandLine::workersShareOnePort() {
+    QFETCH(bool, killFirst);
+    QTemporaryDir dir;
+    QProcess site;
+    const QUrl base(startSite(site, dir, {"--workers", "3"}));
+    QVERIFY(base.isValid() && !base.isEmpty());
+    // Three processes, each with a listening socket on the one port.
+    const QList<qint64> others = childrenOf(site.processId());
+    QCOMPARE(others.size(), 2);
+    QCOMPARE(listenersOn(quint16(base.port())), 3);
+    // Connections land on any of them and see one community.
+    const QString device = QStringLiteral("workers-phone");
+    for (int i = 0; i < 30; ++i) {
+        const QJsonObject reply =
+            call(base, "get_q", demoDevice, "1", {{"type", "28"}, {"from", "0"}, {"to", "9"}});
+        QCOMPARE(reply.value("questions").toArray().size(), 10);
+        QCOMPARE(call(base, "first", device, "0").value("user").toObject().value("id").toInt(), 0);
+    }
+
+    if (killFirst) {
+        // The others go with it, whatever way it ends.
+        site.kill();
+        QVERIFY(site.waitForFinished(GUARD_MS));
+    } else {
+        ::kill(pid_t(site.processId()), SIGTERM);
+        QVERIFY(site.waitForFinished(GUARD_MS));
+        QCOMPARE(site.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(site.exitCode(), 0);
+    }
+    for (const qint64 pid : others)
+        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), GUARD_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(listenersOn(quint16(base.port())), 0, GUARD_MS);
+}
+
 void TestCommandLine::badOptionsAreRefused_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no data folder") << QStringList{"--port", "0"};
@@ -111,6 +200,11 @@ void TestCommandLine::badOptionsAreRefused_data() {
         << QStringList{"--port", "0", "--data", "DIR", "--idle-timeout-ms", "soon"};
     QTest::newRow("timeout of nothing")
         << QStringList{"--port", "0", "--data", "DIR", "--head-timeout-ms", "0"};
+    QTest::newRow("no workers") << QStringList{"--port", "0", "--data", "DIR", "--workers", "0"};
+    QTest::newRow("workers not a number")
+        << QStringList{"--port", "0", "--data", "DIR", "--workers", "many"};
+    QTest::newRow("database of no kind")
+        << QStringList{"--port", "0", "--data", "DIR", "--database", "mysql://u@h/d"};
     QTest::newRow("negative cap") << QStringList{
         "--port", "0", "--data", "DIR", "--max-connections-per-address", "-1"};
 }

@@ -125,7 +125,7 @@ void TestConnections::initTestCase() {
     options.limits.bodyStallMs = TEST_TIMEOUT_MS;
     options.limits.idleTimeoutMs = TEST_TIMEOUT_MS;
     options.limits.uploadLimit = TEST_UPLOAD_LIMIT;
-    _server = std::make_unique<SiteServer>(_dir->path(), options);
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path(), options));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
 }
 
@@ -282,7 +282,7 @@ void TestConnections::connectionsPerAddressCapped() {
     QTemporaryDir dir;
     SiteOptions options;
     options.limits.maxConnectionsPerAddress = 3;
-    SiteServer server(dir.path(), options);
+    SiteServer server(dir.path(), siteOptions(dir.path(), options));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
 
     std::vector<std::unique_ptr<RawClient>> held;
@@ -318,7 +318,7 @@ void TestConnections::connectionsInAllCapped() {
     QTemporaryDir dir;
     SiteOptions options;
     options.limits.maxConnections = 3;
-    SiteServer server(dir.path(), options);
+    SiteServer server(dir.path(), siteOptions(dir.path(), options));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
 
     // Each served before the next connects, so that each is accepted on its own.

@@ -3,6 +3,7 @@
 // stay, and a kept statement leaves the file free for another connection to write.
 
 #include "Database.h"
+#include "SiteTestKit.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +31,8 @@ private:
 void TestDatabase::init() {
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
-    _db = std::make_unique<Database>(_dir->filePath("site.sqlite"));
+    _db = std::make_unique<Database>(DatabaseUrl::parse(SiteTestKit::databaseFor(_dir->path())),
+                                     Database::Settings{});
     QVERIFY2(_db->open(), qPrintable(_db->errorString()));
     for (const char* key : {"a", "b", "c"})
         QVERIFY(_db->setMeta(key, QStringLiteral("value of ") + key));
@@ -80,7 +82,7 @@ void TestDatabase::failedStatementReportedEveryTime() {
     const QString broken = QStringLiteral("SELECT value FROM no_such_table WHERE key = ?");
     for (int round = 0; round < 2; ++round) {
         for (int call = 0; call < 2; ++call)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table|does not exist"));
         int rows = 0;
         QVERIFY(!_db->forEach(broken, {"a"}, [&](const QSqlQuery&) { ++rows; }));
         QCOMPARE(rows, 0);
@@ -88,10 +90,12 @@ void TestDatabase::failedStatementReportedEveryTime() {
     }
     // A statement that prepares but fails when run (a uniqueness broken) fails each time too.
     const QString insert = QStringLiteral("INSERT INTO site_meta (key, value) VALUES (?, ?)");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UNIQUE constraint failed"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("UNIQUE constraint failed|duplicate key"));
     QVERIFY(!_db->forEach(insert, {"a", "again"}, [](const QSqlQuery&) {}));
     QVERIFY(_db->forEach(insert, {"d", "new"}, [](const QSqlQuery&) {}));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UNIQUE constraint failed"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("UNIQUE constraint failed|duplicate key"));
     QVERIFY(!_db->forEach(insert, {"d", "again"}, [](const QSqlQuery&) {}));
     QCOMPARE(_db->scalar(_valueOf, {"d"}).toString(), QStringLiteral("new"));
 }
@@ -102,7 +106,8 @@ void TestDatabase::keptStatementLeavesFileFree() {
     // Another connection to the same file (an operator's tool, a second process) writes while
     // this one keeps its statements: a statement left open would hold a read lock, and the
     // write would wait out the busy timeout and fail.
-    Database other(_dir->filePath("site.sqlite"));
+    Database other(DatabaseUrl::parse(SiteTestKit::databaseFor(_dir->path())),
+                   Database::Settings{});
     QVERIFY2(other.open(), qPrintable(other.errorString()));
     QVERIFY(other.setMeta("a", "from the other"));
     QCOMPARE(_db->scalar(_valueOf, {"a"}).toString(), QStringLiteral("from the other"));

@@ -62,7 +62,8 @@ QList<QPair<const char*, FeedCase>> feedCases() {
         {"31 without answer", q({{"type", "31"}}, "q.is_open = 1 AND " + unanswered)},
         {"32 archived", q({{"type", "32"}}, "q.is_open = 0")},
         {"255 search", q({{"type", "255"}, {"search", "?"}},
-                         "(instr(q.title, '?') > 0 OR instr(q.text, '?') > 0)")},
+                         "(replace(q.title, '?', '') <> q.title OR replace(q.text, '?', '') <>"
+                         " q.text)")},
         {"401 my questions", q({{"type", "401"}}, "q.member_id = 1")},
         {"412 unread answers", q({{"type", "412"}}, "q.member_id = 1 AND " + unread)},
         {"402 my answers", a({{"type", "402"}}, "1")},
@@ -112,6 +113,8 @@ private slots:
     void pageRecords();
     void paging_data();
     void paging();
+    void writtenAsQJsonDocumentWrites_data();
+    void writtenAsQJsonDocumentWrites();
     void newerOnly_data();
     void newerOnly();
     void searchIsLiteral_data();
@@ -146,16 +149,16 @@ private:
 
 void TestFeeds::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
 
     // Texts for the search: each pair differs only where a LIKE wildcard would blur it.
     QuestionStore store(_server->context().database());
     const QStringList titles = {
-        "Zq 100% sure",  "Zq 100 percent sure", "Zq snake_case",
-        "Zq snakeXcase", "Zq back\\slash",      "Zq backslash",
-        "Zq O'Reilly",   "Zq \"quoted\" text",  "Zq plain title",
+        "Zq 100% sure",   "Zq 100 percent sure", "Zq snake_case", "Zq snakeXcase",
+        "Zq back\\slash", "Zq backslash",        "Zq O'Reilly",   "Zq \"quoted\" text",
+        "Zq plain title", "Zq Ёлка в Київі",     "Zq Ελένη",
     };
     for (const QString& title : titles) {
         const QString text = title == "Zq plain title" ? "<p>the 50% rule</p>" : "<p>text</p>";
@@ -373,6 +376,28 @@ void TestFeeds::newerOnly() {
     }
 }
 
+void TestFeeds::writtenAsQJsonDocumentWrites_data() {
+    addFeedColumns();
+    addFeedRows();
+}
+
+void TestFeeds::writtenAsQJsonDocumentWrites() {
+    // The feeds write their replies themselves: every byte as Qt's writer would put it, for
+    // the first page and a later one, and for get_new_q.
+    QFETCH(Params, params);
+    for (const auto& [method, extra] :
+         QList<QPair<QString, Params>>{{"get_q", {{"from", "0"}, {"to", "9"}}},
+                                       {"get_q", {{"from", "10"}, {"to", "9"}}},
+                                       {"get_new_q", {{"sqldate", "2000-01-01 00:00:00"}}}}) {
+        HttpResult raw;
+        callService(_base, envelope(method, demoDevice, demoId) + resolved(params) + extra, &raw);
+        QCOMPARE(raw.status, 200);
+        QCOMPARE(raw.contentType, QByteArray("application/json"));
+        QCOMPARE(raw.body, QJsonDocument::fromJson(raw.body).toJson(QJsonDocument::Compact));
+        QVERIFY(raw.body.contains("\"method\":\"" + method.toLatin1() + '"'));
+    }
+}
+
 void TestFeeds::searchIsLiteral_data() {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("found");  // a fixture title that must be found, or ""
@@ -407,6 +432,14 @@ void TestFeeds::searchIsLiteral_data() {
     QTest::newRow("ascii case") << "zQ SNAKE_CASE"
                                 << "Zq snake_case"
                                 << "Zq snakeXcase";
+    // Letters of every alphabet in either case, the same on both databases (SQLite's own LIKE
+    // folds ASCII only, PostgreSQL's none).
+    QTest::newRow("cyrillic case") << "ёЛКА В КИЇВІ"
+                                   << "Zq Ёлка в Київі"
+                                   << "";
+    QTest::newRow("greek case") << "ΕΛΈΝΗ"
+                                << "Zq Ελένη"
+                                << "";
     QTest::newRow("around blanks") << "  O'Reilly  "
                                    << "Zq O'Reilly"
                                    << "";
@@ -439,15 +472,9 @@ void TestFeeds::searchIsLiteral() {
     const qint64 questionsBefore = count("SELECT COUNT(*) FROM questions");
 
     // What a literal search finds, read out of the database by hand: the text as the site
-    // takes it (cut, trimmed), found in the title or the text, ASCII letters in either case.
+    // takes it (cut, trimmed), found in the title or the text, letters in either case.
     const QString needle = search.left(200).trimmed();
-    auto fold = [](QString s) {
-        for (QChar& c : s) {
-            if (c.unicode() < 128)
-                c = c.toLower();
-        }
-        return s;
-    };
+    auto fold = [](const QString& s) { return s.toCaseFolded(); };
     QSet<qint64> want;
     QSqlQuery all = _server->context().database().run("SELECT id, title, text FROM questions");
     while (!needle.isEmpty() && all.next()) {
@@ -573,7 +600,7 @@ void TestFeeds::unreadSections() {
 
 void TestFeeds::unreadSectionsGoneWhenRead() {
     QTemporaryDir dir;
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     Database& db = server.context().database();
     QVERIFY(db.run("UPDATE answers SET is_read = 1, best_is_read = 1").isActive());
@@ -681,14 +708,14 @@ void TestFeeds::seedingIsIdempotent() {
     QStringList before;
     QJsonObject pageBefore;
     {
-        SiteServer server(dir.path());
+        SiteServer server(dir.path(), siteOptions(dir.path()));
         QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
         before = counts(server);
         pageBefore = call(server.baseUrl(), "get_q", demoDevice, demoId, {{"type", "28"}});
         QVERIFY(server.context().database().scalar("SELECT COUNT(*) FROM questions").toInt() >=
                 150);
     }
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     QCOMPARE(counts(server), before);
     QCOMPARE(call(server.baseUrl(), "get_q", demoDevice, demoId, {{"type", "28"}}), pageBefore);
@@ -709,6 +736,8 @@ void TestFeeds::seedingIsIdempotent() {
 }
 
 void TestFeeds::oldDataFolderMigrates() {
+    if (onPostgres())
+        QSKIP("a data folder of the previous site is an SQLite file; PostgreSQL came later");
     QTemporaryDir dir;
     // A data folder as the previous site left it: its schema, its seeded members and smiles,
     // the demo device linked, and a question with an answer stored with integer dates.
@@ -771,7 +800,7 @@ void TestFeeds::oldDataFolderMigrates() {
     QSqlDatabase::removeDatabase("previous");
 
     for (int start = 0; start < 2; ++start) {
-        SiteServer server(dir.path());
+        SiteServer server(dir.path(), siteOptions(dir.path()));
         QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
         Database& db = server.context().database();
         QCOMPARE(db.schemaVersion(), Database::SCHEMA_VERSION);
@@ -801,6 +830,15 @@ void TestFeeds::oldDataFolderMigrates() {
                                     .toArray();
         QCOMPARE(mine.size(), 10);
         QCOMPARE(mine.first().toObject().value("name").toString(), QStringLiteral("Old1"));
+        // The old question is searched like new ones: its search keys were filled in.
+        const QJsonArray found =
+            call(server.baseUrl(), "get_q", demoDevice, demoId,
+                 {{"type", "255"}, {"search", "OLD QUESTION"}, {"from", "0"}, {"to", "9"}})
+                .value("questions")
+                .toArray();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().toObject().value("title").toString(),
+                 QStringLiteral("Old question"));
     }
 }
 

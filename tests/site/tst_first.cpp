@@ -42,7 +42,8 @@ private:
 
 std::unique_ptr<SiteServer> TestFirst::startServer(const SiteOptions& options) {
     _dirs.push_back(std::make_unique<QTemporaryDir>());
-    auto server = std::make_unique<SiteServer>(_dirs.back()->path(), options);
+    auto server = std::make_unique<SiteServer>(_dirs.back()->path(),
+                                               siteOptions(_dirs.back()->path(), options));
     if (!server->isReady() || !server->listen())
         qWarning() << "site did not start:" << server->errorString();
     return server;
@@ -103,7 +104,7 @@ void TestFirst::linkedDemoDevice() {
     const HttpResult ava = httpGet(server->baseUrl().resolved(QUrl(user.value("ava").toString())));
     QCOMPARE(ava.status, 200);
     QCOMPARE(ava.contentType, QByteArray("image/png"));
-    QCOMPARE(QImage::fromData(ava.body).size(), QSize(200, 200));
+    QCOMPARE(QImage::fromData(ava.body, "PNG").size(), QSize(200, 200));
 }
 
 void TestFirst::demoDeviceIsAnOption() {
@@ -182,7 +183,7 @@ void TestFirst::smiles() {
         const HttpResult picture = httpGet(server->baseUrl().resolved(QUrl(path)));
         QCOMPARE(picture.status, 200);
         QCOMPARE(picture.contentType, QByteArray("image/png"));
-        const QImage image = QImage::fromData(picture.body);
+        const QImage image = QImage::fromData(picture.body, "PNG");
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 32 && image.width() <= 64);
         pictures.insert(picture.body);

@@ -39,7 +39,7 @@ private:
 
 void TestHostile::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _demoUser = call(_server->baseUrl(), "first", demoDevice, "0").value("user").toObject();
     QCOMPARE(_demoUser.value("id").toInt(), 1);
@@ -58,10 +58,7 @@ void TestHostile::verifyIntact() {
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM members").toInt(), _members);
     for (const char* table :
          {"members", "devices", "login_tokens", "smiles", "questions", "answers", "site_meta"}) {
-        QVERIFY2(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                           {QString::fromLatin1(table)})
-                         .toInt() == 1,
-                 table);
+        QVERIFY2(db.scalar(tableExistsSql(), {QString::fromLatin1(table)}).toInt() == 1, table);
     }
     const QJsonObject user =
         call(_server->baseUrl(), "first", demoDevice, "0").value("user").toObject();

@@ -46,7 +46,7 @@ private:
 
 void TestIdentity::init() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
 }
 

@@ -56,7 +56,7 @@ void TestPersistence::restartKeepsData() {
     QString token;
     QMap<QString, QByteArray> picturesBefore;
     {
-        SiteServer server(dir.path());
+        SiteServer server(dir.path(), siteOptions(dir.path()));
         QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
         demoBefore = call(server.baseUrl(), "first", demoDevice, "0").value("user").toObject();
         const QString fb = call(server.baseUrl(), "first", "phone-a", "0")
@@ -76,7 +76,7 @@ void TestPersistence::restartKeepsData() {
         QCOMPARE(picturesBefore.size(),
                  8 + DemoPeople::EXTRA_MEMBERS + 13 + DemoQuestions::photoFiles().size());
     }
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     const QUrl base = server.baseUrl();
     // The login token handed out before still opens its login (until the device's next
@@ -97,8 +97,8 @@ void TestPersistence::restartKeepsData() {
 void TestPersistence::twoServersSideBySide() {
     QTemporaryDir dirA;
     QTemporaryDir dirB;
-    SiteServer a(dirA.path());
-    SiteServer b(dirB.path());
+    SiteServer a(dirA.path(), siteOptions(dirA.path()));
+    SiteServer b(dirB.path(), siteOptions(dirB.path()));
     QVERIFY(a.isReady() && a.listen());
     QVERIFY(b.isReady() && b.listen());
     QVERIFY(a.port() != b.port());
@@ -114,14 +114,14 @@ void TestPersistence::twoServersSideBySide() {
 
 void TestPersistence::listensOnAFreePort() {
     QTemporaryDir dir;
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY(server.baseUrl().isEmpty());
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QVERIFY(server.port() != 0);
     QCOMPARE(server.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())));
     // The port is taken now.
     QTemporaryDir otherDir;
-    SiteServer other(otherDir.path());
+    SiteServer other(otherDir.path(), siteOptions(otherDir.path()));
     QVERIFY(!other.listen(QHostAddress::LocalHost, server.port()));
     QVERIFY(!other.errorString().isEmpty());
 }
@@ -129,14 +129,25 @@ void TestPersistence::listensOnAFreePort() {
 void TestPersistence::refusesNewerDatabase() {
     QTemporaryDir dir;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
-        db.setDatabaseName(dir.filePath("site.sqlite"));
+        // As a later site leaves its version, on either engine.
+        const DatabaseUrl url = DatabaseUrl::parse(databaseFor(dir.path()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            url.engine() == DatabaseUrl::Engine::SQLite ? "QSQLITE" : "QPSQL", "newer");
+        db.setDatabaseName(url.databaseName());
+        db.setHostName(url.host());
+        db.setUserName(url.user());
         QVERIFY(db.open());
-        QSqlQuery(db).exec("PRAGMA user_version = 99");
+        const QStringList later =
+            url.engine() == DatabaseUrl::Engine::SQLite
+                ? QStringList{"PRAGMA user_version = 99"}
+                : QStringList{"CREATE TABLE site_schema (version INTEGER NOT NULL)",
+                              "INSERT INTO site_schema VALUES (99)"};
+        for (const QString& sql : later)
+            QVERIFY(QSqlQuery(db).exec(sql));
         db.close();
     }
     QSqlDatabase::removeDatabase("newer");
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY(!server.isReady());
     QVERIFY2(server.errorString().contains("newer"), qPrintable(server.errorString()));
     QVERIFY(!server.listen());
@@ -148,7 +159,7 @@ void TestPersistence::unwritableDataFolder() {
     QFile blocker(dir.filePath("data"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SiteServer server(dir.filePath("data"));
+    SiteServer server(dir.filePath("data"), siteOptions(dir.filePath("data")));
     QVERIFY(!server.isReady());
     QVERIFY(!server.errorString().isEmpty());
     QVERIFY(!server.listen());

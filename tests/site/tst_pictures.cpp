@@ -31,7 +31,7 @@ private:
 
 void TestPictures::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
 
     // Bait: things under and beside DATA/img that must never be served.

@@ -153,7 +153,7 @@ class TestReplyShapes : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        _server = std::make_unique<SiteServer>(_dir.path());
+        _server = std::make_unique<SiteServer>(_dir.path(), siteOptions(_dir.path()));
         QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
         // As when recording: the devices introduce themselves with `first` before anything else.
         for (const char* name : {"first_linked", "first_new_device"}) {

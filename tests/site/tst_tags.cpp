@@ -64,7 +64,7 @@ private:
 
 void TestTags::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
 }
@@ -169,7 +169,7 @@ void TestTags::everyTag() {
     QTemporaryDir dir;
     SiteOptions options;
     options.tagLetterModeAbove = 1000;
-    SiteServer server(dir.path(), options);
+    SiteServer server(dir.path(), siteOptions(dir.path(), options));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     const QJsonArray all = tag({}, demoDevice, "1", server.baseUrl()).value("tag").toArray();
     QCOMPARE(texts(all), names("SELECT name FROM tags"));

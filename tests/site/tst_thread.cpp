@@ -98,7 +98,7 @@ private:
 
 void TestThread::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
     QVERIFY(_server->context().members().linkDevice(phone2, 2));

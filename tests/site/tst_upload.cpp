@@ -130,7 +130,7 @@ private:
 
 void TestUpload::initTestCase() {
     _dir = std::make_unique<QTemporaryDir>();
-    _server = std::make_unique<SiteServer>(_dir->path());
+    _server = std::make_unique<SiteServer>(_dir->path(), siteOptions(_dir->path()));
     QVERIFY2(_server->isReady() && _server->listen(), qPrintable(_server->errorString()));
     _base = _server->baseUrl();
     QVERIFY(_server->context().members().linkDevice("phone-of-2", 2));
@@ -403,13 +403,14 @@ void TestUpload::expiredUploadsCleared() {
     QVERIFY(idOf(upload(encoded(picture(10, 10), "png"))) > 0);
     QCOMPARE(count("SELECT COUNT(*) FROM photos WHERE id IN (2000000077, 2000000078)"), 0);
     QVERIFY(!stale.exists());
-    QVERIFY(QFile::exists(_server->databaseFile()));
+    // (On PostgreSQL there is no database file to lose.)
+    QVERIFY(onPostgres() || QFile::exists(_server->databaseFile()));
     QCOMPARE(count("SELECT COUNT(*) FROM photos WHERE id = ?", {attachedOld}), 1);
 }
 
 void TestUpload::pendingCapPerAddress() {
     QTemporaryDir dir;
-    SiteServer server(dir.path());
+    SiteServer server(dir.path(), siteOptions(dir.path()));
     QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
     const QUrl address = server.baseUrl().resolved(QUrl("mobile/upload.php" + demoQuery));
     const QByteArray bytes = encoded(picture(8, 8), "png");

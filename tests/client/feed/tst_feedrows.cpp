@@ -16,6 +16,7 @@
 #include "ui/Fonts.h"
 #include "ui/ItemRenderer.h"
 #include "ui/Layer.h"
+#include "ui/PictureCache.h"
 #include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
@@ -25,6 +26,7 @@
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <memory>
@@ -106,6 +108,8 @@ private slots:
     void initTestCase() { Fonts::install(); }
     void init() {
         resetClientState();
+        // The same address serves other bytes from one test to the next.
+        PictureCache::instance()->clear();
         portrait();
         _scene = std::make_unique<QGraphicsScene>();
         _stage = new Stage;
@@ -389,6 +393,116 @@ private slots:
         // The answer row's ROTATE follows in the next turn of the event loop.
         QCoreApplication::sendPostedEvents();
         QCOMPARE(rotates, answerRow ? 1 : 0);
+    }
+
+    // A row of a long list: measured without a drawing, it already has the heights its copies
+    // will have; given back and made again, it draws the same pixels, its avatar from the
+    // cache without asking the site again.
+    void releasedAndMadeAgainDrawsTheSame_data() {
+        QTest::addColumn<bool>("answerRow");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("QuestionItem") << false << "";
+        QTest::newRow("QuestionItemWA") << true << "Here, on the left";
+        QTest::newRow("QuestionItemWA with smiles") << true << "Fine :) thanks, and ;) you";
+    }
+    void releasedAndMadeAgainDrawsTheSame() {
+        QFETCH(bool, answerRow);
+        QFETCH(QString, answer);
+        FakeService site;
+        QVERIFY(site.listen());
+        site.setScript([](const FakeService::Request&) {
+            return FakeService::Reaction{FakeService::Action::Respond, png(Qt::red), "image/png"};
+        });
+        AppInfo::SITE_URL = site.baseUrl();
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}},
+                                        QJsonObject{{"symbol", ";)"}, {"path", "t.png"}}});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile), QPixmap::fromImage(smile)});
+        QJsonObject r = question(words(20));
+        r["ava"] = "img/ava.png";
+        r["answer"] = answer;
+        std::unique_ptr<FeedRow> row(answerRow ? static_cast<FeedRow*>(new QuestionItemWA(r))
+                                               : new QuestionItem(r));
+        auto* q = static_cast<QuestionRow*>(row.get());
+        row->setKept(true);
+        row->rotateBlock();
+        QVERIFY(!q->drawing());
+        QVERIFY(!row->bitmapsReleased() || row->bitmap(Const::PORTRAIT).isNull());
+        const QSizeF measured[] = {row->copySize(Const::PORTRAIT), row->copySize(Const::LANDSCAPE)};
+        QVERIFY(!measured[0].isEmpty() && !measured[1].isEmpty());
+        QCOMPARE(row->height(), measured[0].height());
+
+        QSignalSpy shown(q, &QuestionRow::avatarShown);
+        row->bothSizeOfContent();
+        QVERIFY(shown.wait());
+        // A kept row draws its avatar into the copy on screen and leaves the other to its list.
+        QVERIFY(row->bitmap(Const::LANDSCAPE).isNull());
+        row->sizeOfContent(Const::LANDSCAPE);
+        const QPointF centre = answerRow ? QPointF(60, 60) : QPointF(65, 65);
+        QCOMPARE(copyPixel(row.get(), Const::PORTRAIT, centre), QRgb(0xFF0000));
+        const QImage before[] = {row->bitmap(Const::PORTRAIT).toImage(),
+                                 row->bitmap(Const::LANDSCAPE).toImage()};
+        QCOMPARE(before[0].deviceIndependentSize(), measured[0]);
+        QCOMPARE(before[1].deviceIndependentSize(), measured[1]);
+
+        row->releaseContent();
+        QVERIFY(!q->drawing());
+        QVERIFY(row->bitmap(Const::PORTRAIT).isNull() && row->bitmap(Const::LANDSCAPE).isNull());
+        QCOMPARE(row->height(), measured[0].height());
+        row->bothSizeOfContent();
+        QCOMPARE(row->bitmap(Const::PORTRAIT).toImage(), before[0]);
+        QCOMPARE(row->bitmap(Const::LANDSCAPE).toImage(), before[1]);
+        QCOMPARE(site.requests().size(), 1);
+        // Its arrival report changes nothing: the copies had the avatar from the start.
+        QVERIFY(shown.wait());
+        QCOMPARE(row->bitmap(Const::PORTRAIT).toImage(), before[0]);
+    }
+
+    // Rows far from the window are measured one after the other in one shared drawing of
+    // their kind: whatever the row before left in it, each gets the sizes its own copies have.
+    void measuredAsRendered() {
+        FakeService site;
+        QVERIFY(site.listen());
+        site.setScript([](const FakeService::Request&) {
+            return FakeService::Reaction{FakeService::Action::Respond, png(Qt::red), "image/png"};
+        });
+        AppInfo::SITE_URL = site.baseUrl();
+        QImage smile(40, 40, QImage::Format_ARGB32);
+        smile.fill(Qt::green);
+        AppInfo::setAllSmile(QJsonArray{QJsonObject{{"symbol", ":)"}, {"path", "s.png"}}});
+        SmileRegistry::setPictures({QPixmap::fromImage(smile)});
+        QList<QJsonObject> records;
+        QJsonObject wide = question(words(60));
+        wide["view"] = QString("9223372036854775807");
+        wide["cnt_answer"] = QString("9223372036854775807");
+        wide["name"] = QString(80, QChar(u'Ж'));
+        wide["answer"] = words(40);
+        records << wide << question("Short?");
+        QJsonObject smiles = question("Q");
+        smiles["answer"] = "Fine :) thanks :) twice";
+        records << smiles << question(words(12));
+        std::vector<std::unique_ptr<FeedRow>> rows;
+        for (bool answerRow : {false, true}) {
+            for (QJsonObject r : records) {
+                r["ava"] = "img/ava.png";
+                rows.emplace_back(answerRow ? static_cast<FeedRow*>(new QuestionItemWA(r))
+                                            : new QuestionItem(r));
+                rows.back()->setKept(true);
+                rows.back()->rotateBlock();
+                QVERIFY(!static_cast<QuestionRow*>(rows.back().get())->drawing());
+            }
+        }
+        // Measuring needs no picture.
+        QCoreApplication::processEvents();
+        QVERIFY(site.requests().isEmpty());
+        for (const auto& row : rows) {
+            const QSizeF measured[] = {row->copySize(Const::PORTRAIT),
+                                       row->copySize(Const::LANDSCAPE)};
+            row->bothSizeOfContent();
+            QCOMPARE(row->bitmap(Const::PORTRAIT).deviceIndependentSize(), measured[0]);
+            QCOMPARE(row->bitmap(Const::LANDSCAPE).deviceIndependentSize(), measured[1]);
+        }
     }
 
     // Smiles are put over the answer for each copy, then the answer is put back as it was.

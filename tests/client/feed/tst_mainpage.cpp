@@ -19,12 +19,17 @@
 #include "core/DeviceInfo.h"
 #include "feed/QuestionItem.h"
 #include "feed/QuestionItemWA.h"
+#include "feed/QuestionRow.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
 #include "ui/Fonts.h"
+#include "ui/PictureCache.h"
+#include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
+#include "ui/ScrollThumb.h"
 #include "ui/SimpleText.h"
+#include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
 
 #include <QGraphicsScene>
@@ -142,6 +147,56 @@ class TestMainPage : public QObject {
         AppInfo::stage()->addEventListener(AppEvent::CHANGE_PAGE, this,
                                            [this](const AppEvent& e) { _navigations << e.data(); });
     }
+    // Rows that reach into the window and show nothing there: off the screen, without the
+    // copy of the current orientation, or, on the screen itself, the grey ground where their
+    // white background should be.
+    int blankRows() {
+        ScrollController* c = ctrl();
+        const double top = c->position().y();
+        const double height = c->viewportSize().height();
+        const QImage shot = _main->view()->viewport()->grab().toImage();
+        const double dpr = shot.devicePixelRatio();
+        int blank = 0;
+        for (BasicUIElement* e : feed()->entries()) {
+            auto* row = qobject_cast<FeedRow*>(e);
+            if (!row || row->y() >= top + height || row->y() + row->height() <= top)
+                continue;
+            if (!row->scene() || row->bitmap(DeviceInfo::aspectRatio).isNull()) {
+                ++blank;
+                continue;
+            }
+            // Near the right edge, half way down the part of the row in the window.
+            const double from = std::max(row->y(), top) - row->y();
+            const double to = std::min(row->y() + row->height(), top + height) - row->y();
+            const QPointF p =
+                row->mapToScene(QPointF(row->boundingRect().width() - 3, (from + to) / 2));
+            const QPoint px = (p * dpr).toPoint();
+            // A sliver of a row at the window's edge is too thin to tell by its pixels.
+            if (to - from >= 4 && shot.rect().contains(px) &&
+                (shot.pixel(px) & 0xFFFFFF) == MainPage::GROUND)
+                ++blank;
+        }
+        return blank;
+    }
+    // Settles the rows around the window: copies made ahead of time, one a turn.
+    void settleRows() {
+        for (int turn = 0; turn < 400 && !feed()->keeper()->isSettled(); ++turn)
+            Clock::advance(1);
+    }
+    ScrollThumb* thumb() {
+        for (QGraphicsItem* child : feed()->childItems())
+            if (auto* t = dynamic_cast<ScrollThumb*>(child))
+                return t;
+        return nullptr;
+    }
+    // The colour in the middle of a row's avatar frame on screen.
+    QRgb avatarColour(const BasicUIElement* row) {
+        const QImage shot = _main->view()->viewport()->grab().toImage();
+        const double s = DeviceInfo::scaleFactor;
+        const QPointF p = row->mapToScene(QPointF(65 * s, 65 * s)) * shot.devicePixelRatio();
+        return shot.pixel(p.toPoint()) & 0xFFFFFF;
+    }
+
     QList<int> ids() {
         QList<int> out;
         for (BasicUIElement* e : feed()->entries())
@@ -468,9 +523,9 @@ private slots:
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
     }
 
-    // Rows far from the window give their pixels back and render again on approach, without
-    // changing their heights.
-    void farRowsGiveBackTheirCopies() {
+    // Only rows near the window are in the content layer, with their copies and drawings;
+    // far rows keep their heights and nothing else, and come back as the window nears.
+    void onlyRowsNearTheWindowAreOnScreen() {
         open({}, page(recs(1, 60)));
         const QList<BasicUIElement*> rows = feed()->entries();
         QList<double> heights;
@@ -481,21 +536,304 @@ private slots:
             const double top = ctrl()->position().y();
             return std::max({0.0, top - (r->y() + r->height()), r->y() - (top + window)});
         };
-        QVERIFY(rows.first()->hasBitmaps());
-        QVERIFY(!rows.last()->hasBitmaps());
-        QVERIFY(gapOf(rows.last()) > MainPage::RELEASE_DISTANCE * window);
+        auto settleCopies = [&] {
+            for (int turn = 0; turn < 4 * rows.size() && !feed()->keeper()->isSettled(); ++turn)
+                Clock::advance(1);
+            QVERIFY(feed()->keeper()->isSettled());
+        };
+        auto check = [&] {
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto* row = static_cast<const QuestionRow*>(rows[i]);
+                const QByteArray at = QByteArray::number(i);
+                QCOMPARE(row->height(), heights[i]);
+                const double gap = gapOf(row);
+                if (gap < RowKeeper::PREFETCH_DISTANCE * window) {
+                    QVERIFY2(row->hasBitmaps(), at);
+                    QVERIFY2(row->scene(), at);
+                }
+                if (gap > RowKeeper::RELEASE_DISTANCE * window) {
+                    QVERIFY2(!row->scene(), at);
+                    QVERIFY2(!row->drawing(), at);
+                    QVERIFY2(row->bitmap(Const::PORTRAIT).isNull(), at);
+                    QVERIFY2(row->bitmap(Const::LANDSCAPE).isNull(), at);
+                }
+            }
+        };
+        settleCopies();
+        check();
+        QVERIFY(!rows.last()->scene());
+        // The content's bounds still span every row.
+        QCOMPARE(ctrl()->contentBounds().bottom(),
+                 feed()->bottomHint()->y() + feed()->bottomHint()->height());
 
         ctrl()->scrollToBottom();
-        for (int turn = 0; turn < 2 * rows.size(); ++turn)
-            Clock::advance(1);
-        for (int i = 0; i < rows.size(); ++i) {
-            QCOMPARE(rows[i]->height(), heights[i]);
-            if (gapOf(rows[i]) <= MainPage::RENDER_DISTANCE * window)
-                QVERIFY2(rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
-            if (gapOf(rows[i]) > MainPage::RELEASE_DISTANCE * window)
-                QVERIFY2(!rows[i]->hasBitmaps(), qPrintable(QString::number(i)));
+        settleCopies();
+        check();
+        QVERIFY(rows.last()->scene());
+        QVERIFY(!rows.first()->scene());
+        QVERIFY(feed()->keeper()->onScreenCount() < rows.size() / 2);
+    }
+
+    // Dragging the thumb jumps the list to the top, the middle and the end: every frame
+    // shows every row in the window, in the states a member drags it in.
+    void thumbJumpsShowNoBlankRow_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("just opened") << "opened";
+        QTest::newRow("after the next page came") << "paged";
+        QTest::newRow("back from a question") << "back";
+    }
+    void thumbJumpsShowNoBlankRow() {
+        QFETCH(QString, state);
+        open({}, page(recs(1, 150)));
+        MainView* view = _main->view();
+        if (state == "paged") {
+            _replies["get_q"] << page(recs(151, 50));
+            pull(true);
+            settle();
+            QCOMPARE(feed()->entries().size(), 200);
+        } else if (state == "back") {
+            const BasicUIElement* row = feed()->entries()[1];
+            viewTap(view, row->mapToScene(QPointF(200, row->height() / 2)));
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+            _main->pages()->pageManage(Const::PAGE_BACK);
+            QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
         }
-        QVERIFY(rows.last()->hasBitmaps());
+        ctrl()->scrollToTop();
+        settleRows();
+        // A little finger movement brings the thumb onto its track.
+        viewDrag(view, QPointF(180, 400), QPointF(180, 370), 6, 16);
+        Clock::advance(600);
+        ScrollThumb* t = thumb();
+        QVERIFY(t && t->isVisible());
+        const double x = t->scenePos().x();
+        const double middle = _main->view()->height() / 2.0;
+        viewPress(view, t->scenePos());
+        const QRectF range = ctrl()->contentRect();
+        const double end = range.bottom() - ctrl()->viewportSize().height();
+        double y = t->scenePos().y();
+        for (const double target : {middle, 5000.0, 0.0, middle}) {
+            // A quick drag: a few big moves, each a jump of the list.
+            for (int step = 1; step <= 4; ++step) {
+                Clock::advance(16);
+                viewMove(view, QPointF(x, y + (target - y) * step / 4));
+                QCOMPARE(blankRows(), 0);
+            }
+            y = target;
+            if (qEnvironmentVariableIsSet("VOPRAMO_SHOTS") && state == "opened" && target == middle)
+                _main->view()->grab().save(qEnvironmentVariable("VOPRAMO_SHOTS") +
+                                           "/feed_thumb_middle.png");
+            if (target == 5000.0)
+                QCOMPARE(ctrl()->position().y(), end);
+            if (target == 0.0)
+                QCOMPARE(ctrl()->position().y(), range.top());
+        }
+        viewRelease(view, QPointF(x, y));
+        QVERIFY(ctrl()->position().y() > range.top() && ctrl()->position().y() < end);
+        QCOMPARE(blankRows(), 0);
+    }
+
+    // Flicks through the whole list with a finger: at every frame of the glides every row in
+    // the window shows, down to the end and back up to the top.
+    void flingThroughTheWholeList() {
+        open({}, page(recs(1, 200)));
+        settleRows();
+        MainView* view = _main->view();
+        ScrollController* c = ctrl();
+        const QRectF range = c->contentRect();
+        const double end = range.bottom() - c->viewportSize().height();
+        int frames = 0;
+        for (const bool down : {true, false}) {
+            for (int flick = 0; flick < 40; ++flick) {
+                const double at = c->position().y();
+                if (down ? at >= end - 0.5 : at <= range.top() + 0.5)
+                    break;
+                const QPointF from(180, down ? 500 : 150);
+                viewDrag(view, from, from + QPointF(0, down ? -300 : 300), 10, 10);
+                for (int ms = 0; c->isMoving() && ms < 5000; ms += 16) {
+                    Clock::advance(16);
+                    ++frames;
+                    QCOMPARE(blankRows(), 0);
+                }
+            }
+            QVERIFY(std::abs(c->position().y() - (down ? end : range.top())) < 0.5);
+        }
+        QVERIFY(frames > 100);
+        QVERIFY(feed()->keeper()->onScreenCount() < 40);
+    }
+
+    // The scroll range and the thumb follow every row, those off the screen included.
+    void scrollRangeAndThumbFollowAllRows() {
+        open({}, page(recs(1, 200)));
+        const QList<BasicUIElement*> rows = feed()->entries();
+        QVERIFY(!rows.first()->scene() || !rows.last()->scene());
+        const double lastBottom = rows.last()->y() + rows.last()->height();
+        const QRectF range = ctrl()->contentRect();
+        QCOMPARE(range.top(), feed()->topHint()->height() + AppInfo::SAFE_ZONE);
+        QCOMPARE(range.bottom(), lastBottom + AppInfo::SAFE_ZONE);
+        // A finger drag shows the thumb; at the end of the range it stands at its track's end.
+        MainView* view = _main->view();
+        viewDrag(view, QPointF(180, 400), QPointF(180, 370), 6, 16);
+        Clock::advance(600);
+        ScrollThumb* t = thumb();
+        const double trackTop = t->y();
+        ctrl()->scrollTo(QPointF(0, range.bottom() - ctrl()->viewportSize().height()));
+        emit ctrl()->positionChanged(ctrl()->position());
+        const double trackEnd = t->y();
+        QVERIFY(trackEnd > trackTop);
+        // The thumb's track is the viewport less its margins: its end lies near the bottom.
+        QVERIFY(t->mapToScene(QPointF()).y() > view->height() * 0.8);
+        QVERIFY(rows.last()->scene());
+        QCOMPARE(blankRows(), 0);
+    }
+
+    // Taps open the row under the finger, wherever the list has been.
+    void tapsOpenTheRightRowAfterScrolling_data() {
+        QTest::addColumn<double>("scrolledTo"); // fraction of the range
+        QTest::addColumn<bool>("backToTop");
+        QTest::newRow("far down") << 0.7 << false;
+        QTest::newRow("back at the top, its rows made again") << 0.9 << true;
+    }
+    void tapsOpenTheRightRowAfterScrolling() {
+        QFETCH(double, scrolledTo);
+        QFETCH(bool, backToTop);
+        open({}, page(recs(1, 200)));
+        const QRectF range = ctrl()->contentRect();
+        const double span = range.height() - ctrl()->viewportSize().height();
+        ctrl()->scrollTo(QPointF(0, range.top() + scrolledTo * span));
+        emit ctrl()->positionChanged(ctrl()->position());
+        settleRows();
+        QVERIFY(!feed()->entries().first()->scene());
+        if (backToTop) {
+            ctrl()->scrollTo(QPointF(0, range.top() + 40));
+            emit ctrl()->positionChanged(ctrl()->position());
+            settleRows();
+        }
+        // The row in the middle of the window.
+        const double middle = ctrl()->position().y() + ctrl()->viewportSize().height() / 2;
+        const auto* row =
+            qobject_cast<const FeedRow*>(feed()->entries()[feed()->keeper()->rowAt(middle)]);
+        QVERIFY(row && row->scene());
+        viewTap(_main->view(), row->mapToScene(QPointF(300, middle - row->y())));
+        QCOMPARE(_navigations.size(), 1);
+        QCOMPARE(_navigations[0].value("page").toString(), Const::PAGE_QUESTION);
+        QCOMPARE(_navigations[0].value("id").toInt(), row->id());
+    }
+
+    // Fifty rows of one author: the avatar is asked for and decoded once, while the list
+    // makes and gives back its rows' drawings again and again.
+    void avatarOfManyRowsFetchedOnce() {
+        QJsonArray records = recs(1, 50);
+        for (int i = 0; i < records.size(); ++i) {
+            QJsonObject r = records[i].toObject();
+            r.insert("ava", "ava/same.png");
+            records[i] = r;
+        }
+        const int decodes = PictureCache::instance()->decodes();
+        open({}, page(records));
+        settleRows();
+        const BasicUIElement* first = feed()->entries().first();
+        QTRY_COMPARE(avatarColour(first), QRgb(0xFF0000));
+        ctrl()->scrollToBottom();
+        emit ctrl()->positionChanged(ctrl()->position());
+        settleRows();
+        QVERIFY(!first->scene());
+        QCOMPARE(avatarColour(feed()->entries().last()), QRgb(0xFF0000));
+        ctrl()->scrollToTop();
+        emit ctrl()->positionChanged(ctrl()->position());
+        settleRows();
+        QCOMPARE(avatarColour(first), QRgb(0xFF0000));
+        int asked = 0;
+        for (const FakeService::Request& r : _fake->requests())
+            asked += r.path.endsWith("/ava/same.png");
+        QCOMPARE(asked, 1);
+        QCOMPARE(PictureCache::instance()->decodes() - decodes, 1);
+    }
+
+    // A row taken off the screen while its avatar is still coming draws the avatar when it
+    // comes back: from the cache when another row kept the download going, else fetched again.
+    void avatarArrivingWhileAwayShownOnReturn_data() {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("another row waits for the same picture") << true;
+        QTest::newRow("nobody else waits") << false;
+    }
+    void avatarArrivingWhileAwayShownOnReturn() {
+        QFETCH(bool, shared);
+        _holdPictures = true;
+        QJsonArray records = recs(1, 60);
+        for (int i : {0, 5}) {
+            QJsonObject r = records[i].toObject();
+            r.insert("ava", i == 0 || shared ? "ava/a.png" : "");
+            records[i] = r;
+        }
+        open({}, page(records));
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        const BasicUIElement* first = feed()->entries().first();
+        const BasicUIElement* sixth = feed()->entries()[5];
+        // Far enough for the first row to go, not the sixth.
+        const double window = ctrl()->viewportSize().height();
+        ctrl()->scrollTo(
+            QPointF(0, first->y() + first->height() + RowKeeper::RELEASE_DISTANCE * window + 10));
+        emit ctrl()->positionChanged(ctrl()->position());
+        settleRows();
+        QVERIFY(!first->scene());
+        QCOMPARE(sixth->scene() != nullptr, true);
+        if (!shared)
+            QTRY_COMPARE(_fake->heldCount(), 0); // nobody waits: the download went
+        _fake->releaseHeld(pngBytes(100, 100, Qt::blue), "image/png");
+        QCoreApplication::processEvents();
+        _holdPictures = false;
+        ctrl()->scrollToTop();
+        emit ctrl()->positionChanged(ctrl()->position());
+        settleRows();
+        QVERIFY(first->scene());
+        // Shared: it was here already. Alone: the site serves red from now on.
+        QTRY_COMPARE(avatarColour(first), shared ? QRgb(0x0000FF) : QRgb(0xFF0000));
+        int asked = 0;
+        for (const FakeService::Request& r : _fake->requests())
+            asked += r.path.endsWith("/ava/a.png");
+        QCOMPARE(asked, shared ? 1 : 2);
+    }
+
+    // Smile pictures that arrive after an answer feed was laid out: every answer row is laid
+    // out again with them, those off the screen too, and the list is placed anew.
+    void smilesArrivingLaterReachEveryRow() {
+        QJsonArray records = recs(1, 60);
+        for (int i = 0; i < records.size(); ++i) {
+            QJsonObject r = records[i].toObject();
+            r.insert("answer", QStringLiteral("Fine :) thanks, and you? Fine too."));
+            records[i] = r;
+        }
+        open({{"type", MainPage::MY_A}}, page(records));
+        settleRows();
+        QVERIFY(!SmileRegistry::arrived());
+        const QList<BasicUIElement*> rows = feed()->entries();
+        const double firstBefore = rows.first()->height();
+        const double lastBefore = rows.last()->height();
+        QVERIFY(!rows.last()->scene());
+
+        QList<QPixmap> pictures;
+        for (int i = 0; i < AppInfo::allSmile().size(); ++i) {
+            QPixmap p(40, 40);
+            p.fill(Qt::green);
+            pictures << p;
+        }
+        SmileRegistry::setPictures(pictures);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
+        QCoreApplication::sendPostedEvents();
+        settleRows();
+        // The leading of a text with smiles: every row is taller, each stacked on the one
+        // before it.
+        QVERIFY(rows.first()->height() > firstBefore);
+        QCOMPARE(rows.last()->height() - lastBefore, rows.first()->height() - firstBefore);
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height() + AppInfo::SAFE_ZONE);
+        const QImage copy = rows.first()->bitmap(DeviceInfo::aspectRatio).toImage();
+        int green = 0;
+        for (int y = 0; y < copy.height(); ++y)
+            for (int x = 0; x < copy.width(); ++x)
+                green += (copy.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+        QVERIFY(green > 50);
+        QCOMPARE(blankRows(), 0);
     }
 
     // In the answer feeds every picture that arrives makes the rows raise ROTATE, and the page

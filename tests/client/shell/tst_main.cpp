@@ -24,6 +24,7 @@
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QJsonDocument>
@@ -181,7 +182,12 @@ private slots:
         QVERIFY(SmileRegistry::smileMC().isEmpty());
         _fake->releaseHeld(pngBytes(8, 8, Qt::red), "image/png");
         QTRY_VERIFY(SmileRegistry::arrived());
-        QCOMPARE(smileRequests, smiles.size());
+        // Each record gets its own part, but a picture that several records share is fetched
+        // once.
+        QSet<QString> paths;
+        for (const QJsonValue& s : smiles)
+            paths.insert(s.toObject()["path"].toString());
+        QCOMPARE(smileRequests, paths.size());
         QVERIFY(!askedWhileHeld);
         // One picture for each run of records with the same path, in record order.
         int runs = 0;
@@ -230,9 +236,13 @@ private slots:
         start();
         deliverFirst();
         if (!kept) {
-            // The batch has asked for every picture; once the last has come and been refused,
-            // the shell's loader is idle and the registry still has none.
-            QTRY_COMPARE(served, int(smiles.size()));
+            // The batch has asked for every picture (an address two records share is fetched
+            // once); once the last has come and been refused, the shell's loader is idle and
+            // the registry still has none.
+            QSet<QString> addresses;
+            for (const QJsonValue& s : smiles)
+                addresses.insert(s.toObject()["path"].toString());
+            QTRY_COMPARE(served, int(addresses.size()));
             QTRY_VERIFY(!_main->findChild<ImgLoader*>() ||
                         !_main->findChild<ImgLoader*>()->isLoading());
             QVERIFY(!SmileRegistry::arrived());

@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/DeviceInfo.h"
 #include "ui/ImgLoader.h"
+#include "ui/PictureCache.h"
 #include "ui/RasterDecoder.h"
 #include "ui/SmilePage.h"
 #include "ui/TextBox.h"
@@ -214,6 +215,8 @@ private slots:
     }
     void init() {
         resetClientState();
+        // The same address serves other bytes from one test to the next.
+        PictureCache::instance()->clear();
         AppInfo::SITE_URL = _fake->baseUrl();
         _routes.clear();
         _fake->clear();
@@ -758,6 +761,111 @@ private slots:
         QCOMPARE(calls, 0);
         QCOMPARE(_fake->requests().size(), 2);
         QCOMPARE(_fake->requests().last().path, QStringLiteral("/b.png"));
+    }
+
+    // One author's avatar in fifty rows: asked for and decoded once, its pixels shared by
+    // every part, and a part made later has it at once (its report still comes later).
+    void samePictureFetchedAndDecodedOnce() {
+        holdAt("/a.png");
+        PictureCache* cache = PictureCache::instance();
+        const int fetchesBefore = cache->fetchesStarted();
+        const int decodesBefore = cache->decodes();
+        std::vector<std::unique_ptr<ImgLoader>> loaders;
+        std::vector<std::unique_ptr<QGraphicsObject>> parts;
+        int calls = 0;
+        for (int i = 0; i < 50; ++i) {
+            loaders.push_back(std::make_unique<ImgLoader>());
+            parts.emplace_back(loaders.back()->load("a.png", ImgLoader::ALIGN_CENTER, 100, 100));
+            loaders.back()->onLoad([&calls](QGraphicsObject*) { ++calls; });
+        }
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        _fake->releaseHeld(png(200, 200), "image/png");
+        QTRY_COMPARE(calls, 50);
+        QCOMPARE(_fake->requests().size(), 1);
+        QCOMPARE(cache->fetchesStarted() - fetchesBefore, 1);
+        QCOMPARE(cache->decodes() - decodesBefore, 1);
+        auto pixmapOf = [](QGraphicsObject* part) {
+            return qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().value(0))->pixmap();
+        };
+        const qint64 pixels = pixmapOf(parts.front().get()).cacheKey();
+        for (const auto& part : parts) {
+            QCOMPARE(pixmapOf(part.get()).cacheKey(), pixels);
+            QCOMPARE(shownSize(part.get()), QSizeF(100, 100));
+        }
+
+        ImgLoader late;
+        std::unique_ptr<QGraphicsObject> latePart(
+            late.load("a.png", ImgLoader::ALIGN_CENTER, 100, 100));
+        QCOMPARE(latePart->childItems().size(), 1);
+        QCOMPARE(pixmapOf(latePart.get()).cacheKey(), pixels);
+        bool reported = false;
+        late.onLoad([&reported](QGraphicsObject*) { reported = true; });
+        QVERIFY(late.isLoading());
+        QTRY_VERIFY(reported);
+        QCOMPARE(_fake->requests().size(), 1);
+        // Shown at another size it is another picture.
+        serve("/a.png", png(200, 200));
+        ImgLoader other;
+        std::unique_ptr<QGraphicsObject> otherPart(
+            other.load("a.png", ImgLoader::ALIGN_CENTER, 50, 50));
+        QVERIFY(otherPart->childItems().isEmpty());
+        QTRY_COMPARE(otherPart->childItems().size(), 1);
+        QCOMPARE(_fake->requests().size(), 2);
+        QCOMPARE(pixmapOf(otherPart.get()).size(), QSize(50, 50));
+    }
+
+    // Of two parts waiting for one picture, the one that goes takes nothing from the other;
+    // when the last goes, the download goes too.
+    void sharedFetchEndsWithItsLastWaiter() {
+        holdAt("/a.png");
+        auto first = std::make_unique<ImgLoader>();
+        auto second = std::make_unique<ImgLoader>();
+        std::unique_ptr<QGraphicsObject> firstPart(first->load("a.png"));
+        std::unique_ptr<QGraphicsObject> secondPart(second->load("a.png"));
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        firstPart.reset();
+        QVERIFY(!first->isLoading());
+        QVERIFY(second->isLoading());
+        _fake->releaseHeld(png(4, 4), "image/png");
+        QTRY_COMPARE(secondPart->childItems().size(), 1);
+
+        holdAt("/b.png");
+        std::unique_ptr<QGraphicsObject> a(first->load("b.png"));
+        std::unique_ptr<QGraphicsObject> b(second->load("b.png"));
+        QTRY_COMPARE(_fake->heldCount(), 1);
+        a.reset();
+        second.reset();
+        QTRY_COMPARE(_fake->heldCount(), 0); // the client hung up
+        QVERIFY(!first->isLoading());
+    }
+
+    // Decoded pictures stay within the budget, the least recently used going first; one that
+    // went is fetched again when asked for.
+    void budgetLetsTheLeastRecentGo() {
+        PictureCache* cache = PictureCache::instance();
+        const qint64 budget = cache->budget();
+        // Two 40 x 40 pictures (6,400 bytes, counted as 7 KiB each) fit, not three.
+        cache->setBudget(15 * 1024);
+        for (const char* name : {"/a.png", "/b.png", "/c.png"})
+            serve(name, png(40, 40));
+        auto loadOnce = [](const QString& name) {
+            ImgLoader loader;
+            std::unique_ptr<QGraphicsObject> part(loader.load(name, ImgLoader::ALIGN_TOP_LEFT));
+            if (!QTest::qWaitFor([&loader] { return !loader.isLoading(); }))
+                return -1;
+            return int(part->childItems().size());
+        };
+        QCOMPARE(loadOnce("a.png"), 1);
+        QCOMPARE(loadOnce("b.png"), 1);
+        QCOMPARE(loadOnce("a.png"), 1); // a is the most recent now
+        QCOMPARE(_fake->requests().size(), 2);
+        QCOMPARE(loadOnce("c.png"), 1); // b goes
+        QVERIFY(cache->bytesHeld() <= cache->budget());
+        QCOMPARE(loadOnce("a.png"), 1);
+        QCOMPARE(_fake->requests().size(), 3);
+        QCOMPARE(loadOnce("b.png"), 1);
+        QCOMPARE(_fake->requests().size(), 4);
+        cache->setBudget(budget);
     }
 
     void releasedBeforeArrival_data() {

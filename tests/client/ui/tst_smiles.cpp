@@ -55,19 +55,22 @@ struct Row {
         box->setPos(20, 15);
         box->setText(text);
     }
-    ~Row() {
-        // The box is out of the tree while split.
-        if (!box->parentItem())
-            delete box;
-    }
-    QList<TextBox*> words(QGraphicsItem* part) const {
-        QList<TextBox*> result;
-        for (QGraphicsItem* child : part->childItems())
-            if (auto* t = qobject_cast<TextBox*>(child->toGraphicsObject()))
-                result << t;
-        return result;
-    }
     QList<QGraphicsItem*> pictures() const { return smiles->childItems(); }
+    // The words the box leaves out of its drawing, as their texts.
+    QStringList hiddenWords() const {
+        QStringList out;
+        const QString text = box->toPlainText();
+        for (const auto& [position, length] : box->hiddenRanges())
+            out << text.mid(position, length);
+        return out;
+    }
+    // Where the word at `position` was laid out, in the parent's coordinates.
+    QRectF wordRect(int position) const {
+        for (const WordSplitter::Word& w : WordSplitter::words(box))
+            if (w.position == position)
+                return box->mapRectToItem(parent, w.rect);
+        return {};
+    }
 };
 
 QRectF inParent(const Row& row, const QGraphicsItem* item) {
@@ -112,8 +115,7 @@ private slots:
         QCOMPARE(TextLeading::of(row.box), 10.0);
         QVERIFY(hasLeading(row.box, 10));
         QVERIFY(row.box->boundingRect().height() > before);
-        for (TextBox* w : row.words(part))
-            QVERIFY(w->isVisible());
+        QVERIFY(row.box->hiddenRanges().isEmpty());
         WordSplitter::restore(part, row.box);
     }
 
@@ -136,21 +138,23 @@ private slots:
         QFETCH(QString, token);
         Row row(text, 300);
         QGraphicsItem* part = row.element.insertSmiles(row.box, row.smiles);
-        QVERIFY(!row.box->parentItem());
+        // The box keeps its place; only the token is left out of its drawing.
+        QCOMPARE(row.box->parentItem(), row.parent);
         QCOMPARE(part->parentItem(), row.parent);
         QCOMPARE(row.pictures().size(), 1);
-        TextBox* word = nullptr;
-        for (TextBox* w : row.words(part))
-            if (!w->isVisible())
-                word = w;
-        QVERIFY(word);
-        QCOMPARE(word->toPlainText(), token);
-        const QRectF wordRect = word->mapRectToItem(row.parent, word->boundingRect());
+        QCOMPARE(row.hiddenWords(), QStringList{token});
+        const QRectF wordRect = row.wordRect(row.box->hiddenRanges().first().first);
+        QVERIFY(!wordRect.isEmpty());
         const QRectF picture = inParent(row, row.pictures().first());
         QCOMPARE(picture.top(), wordRect.top());
         QCOMPARE(picture.height(), wordRect.height());
         QCOMPARE(picture.center().x(), wordRect.center().x());
         QCOMPARE(picture.width() / picture.height(), 40.0 / 30.0);
+        // As high as the word would be on its own line.
+        TextBox alone;
+        alone.setFont(row.box->font());
+        alone.setText(token);
+        QCOMPARE(picture.height(), alone.boundingRect().height());
         WordSplitter::restore(part, row.box);
     }
 
@@ -169,29 +173,47 @@ private slots:
         WordSplitter::restore(part, row.box);
     }
 
-    // Every word box stands where its word stood: the boxes, all shown, draw the same pixels
-    // as the text box itself, also with wrapping, centring and the leading.
-    void wordBoxesStandWhereTheWordsStood() {
+    // The box draws its text as it would without the tokens, also with wrapping, centring and
+    // the leading: under each token's place nothing, everywhere else the same pixels.
+    void onlyTheTokensAreLeftOut() {
         Row row("Centred words :) wrap over several lines ;) with leading between them", 260);
         row.box->setFormat(QStringLiteral("Myriad Pro"), 30, Qt::black, Qt::AlignHCenter);
         row.box->setText(row.box->toPlainText());
         QGraphicsItem* part = row.element.insertSmiles(row.box, row.smiles);
         QCOMPARE(row.pictures().size(), 2);
-        for (TextBox* w : row.words(part))
-            w->show();
+        QCOMPARE(row.hiddenWords(), QStringList({"s01", "s00"}));
+        QList<QRect> tokens;
+        for (const auto& range : row.box->hiddenRanges())
+            tokens << row.box->mapRectFromItem(row.parent, row.wordRect(range.first)).toRect();
         const QSizeF size = row.box->boundingRect().size();
+        const QImage shown = ItemRenderer::render(row.box, size, 1, 1, Qt::white);
+        const QList<QPair<int, int>> hidden = row.box->hiddenRanges();
+        row.box->setHiddenRanges({});
         const QImage whole = ItemRenderer::render(row.box, size, 1, 1, Qt::white);
-        const QImage split = ItemRenderer::render(part, size, 1, 1, Qt::white);
-        int ink = 0;
-        int differ = 0;
+        row.box->setHiddenRanges(hidden);
+        int inkOutside = 0;
+        int inkUnder = 0;
+        int differOutside = 0;
+        int shownUnder = 0;
         for (int y = 0; y < whole.height(); ++y)
             for (int x = 0; x < whole.width(); ++x) {
                 const int a = qGray(whole.pixel(x, y));
-                ink += a < 128;
-                differ += qAbs(a - qGray(split.pixel(x, y))) > 64;
+                const int b = qGray(shown.pixel(x, y));
+                bool under = false;
+                for (const QRect& r : tokens)
+                    under = under || r.adjusted(1, 1, -1, -1).contains(x, y);
+                if (under) {
+                    inkUnder += a < 128;
+                    shownUnder += b < 250;
+                } else {
+                    inkOutside += a < 128;
+                    differOutside += a != b;
+                }
             }
-        QVERIFY(ink > 500);
-        QVERIFY2(differ < ink / 50, qPrintable(QString("%1 of %2").arg(differ).arg(ink)));
+        QVERIFY(inkOutside > 500);
+        QVERIFY(inkUnder > 20); // the tokens would have been drawn there
+        QCOMPARE(shownUnder, 0);
+        QCOMPARE(differOutside, 0);
         WordSplitter::restore(part, row.box);
     }
 
@@ -216,6 +238,7 @@ private slots:
         QCOMPARE(row.box->toPlainText(), text);
         QCOMPARE(TextLeading::of(row.box), 0.0);
         QVERIFY(row.pictures().isEmpty());
+        QVERIFY(row.box->hiddenRanges().isEmpty());
         WordSplitter::restore(part, row.box);
         QCOMPARE(row.box->parentItem(), row.parent);
         QCOMPARE(row.parent->childItems(), QList<QGraphicsItem*>({row.box, row.smiles}));
@@ -226,10 +249,9 @@ private slots:
         Row row("s00 and :)");
         QGraphicsItem* part = row.element.insertSmiles(row.box, row.smiles);
         QCOMPARE(row.pictures().size(), 1);
-        const QList<TextBox*> words = row.words(part);
-        QCOMPARE(words.size(), 3);
-        QVERIFY(words.at(0)->isVisible());
-        QVERIFY(!words.at(2)->isVisible());
+        QCOMPARE(row.box->toPlainText(), QStringLiteral("s00 and s00"));
+        // Only the stand-in at the end is left out.
+        QCOMPARE(row.box->hiddenRanges(), (QList<QPair<int, int>>{{8, 3}}));
         WordSplitter::restore(part, row.box);
     }
 
@@ -253,6 +275,7 @@ private slots:
             WordSplitter::restore(part, row.box);
             row.box->setText(remembered);
             QCOMPARE(row.box->toPlainText(), text);
+            QVERIFY(row.box->hiddenRanges().isEmpty());
             QCOMPARE(row.parent->childItems(), order);
             QVERIFY(hasLeading(row.box, 10));
         }

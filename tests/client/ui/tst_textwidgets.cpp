@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QtTest>
 #include <memory>
 
@@ -133,6 +134,40 @@ private slots:
             QCOMPARE(box->sceneBoundingRect().width(), DeviceInfo::screenWidth);
             QCOMPARE(box->sceneTransform().m22() * box->fontSize(), 30 * s);
         }
+    }
+
+    // replaceText puts a text into a box as setText does, the format its text began with
+    // included, and shows every word again; it only skips the text control.
+    void replaceTextLooksAsSetText_data() {
+        QTest::addColumn<QString>("before"); // HTML the box showed first
+        QTest::addColumn<double>("width");   // wrap width, -1 for one line
+        QTest::newRow("plain, one line") << "a few words" << -1.0;
+        QTest::newRow("plain, wrapped") << "a few words" << 120.0;
+        QTest::newRow("began bold, wrapped") << "<b>Bold</b> then plain" << 120.0;
+        QTest::newRow("began in colour") << "<span style='color:#FF0000'>red</span> x" << -1.0;
+    }
+    void replaceTextLooksAsSetText() {
+        QFETCH(QString, before);
+        QFETCH(double, width);
+        const QString text = QStringLiteral("Several words that wrap onto a second line");
+        TextBox set;
+        TextBox replaced;
+        for (TextBox* box : {&set, &replaced}) {
+            box->setFormat(QStringLiteral("Myriad Pro"), 20, Qt::black);
+            box->setWrapWidth(width);
+            box->setHtml(before);
+            box->setHiddenRanges({{0, 3}});
+        }
+        set.setText(text);
+        replaced.replaceText(text);
+        QVERIFY(replaced.hiddenRanges().isEmpty());
+        QCOMPARE(replaced.toPlainText(), text);
+        QCOMPARE(replaced.boundingRect(), set.boundingRect());
+        QCOMPARE(QTextCursor(replaced.document()).charFormat(),
+                 QTextCursor(set.document()).charFormat());
+        const QSizeF size = set.boundingRect().size();
+        QCOMPARE(ItemRenderer::render(&replaced, size, 1, 1, Qt::white),
+                 ItemRenderer::render(&set, size, 1, 1, Qt::white));
     }
 
     void changeKeepsPlaceFormatAndName_data() {
