@@ -24,10 +24,10 @@
 #include "ui/Stage.h"
 #include "ui/TextBox.h"
 
-#include <QSet>
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QJsonDocument>
+#include <QSet>
 #include <QtTest>
 #include <cmath>
 #include <memory>
