@@ -3,7 +3,7 @@
 # `bash scripts/check-format.sh --fix` formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -d '' files < <(find client site tests bench tools -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+mapfile -d '' files < <(find client site tests bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0

@@ -172,13 +172,10 @@ void Api::replyArrived(const QByteArray& body) {
     if (_queue.isEmpty() || !_inFlight)
         return;
     const QString headMethod = _queue.first().method;
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
-    const QJsonValue m = reply.value(QStringLiteral("method"));
-    const QString replyMethod = m.isString() ? m.toString() : QString();
+    QString replyMethod;
+    const std::optional<QJsonObject> reply = decodeReply(body, &replyMethod);
     toLog(QStringLiteral("sql: ") + headMethod + QStringLiteral(" * ") + replyMethod);
-    if (!doc.isObject() || replyMethod != headMethod) {
+    if (!reply || replyMethod != headMethod) {
         _watchdog->start(watchdogFor(headMethod));
         return;
     }
@@ -187,13 +184,31 @@ void Api::replyArrived(const QByteArray& body) {
     const Entry head = _queue.first();
     const quint64 generation = _generation;
     if (head.func && (!head.owned || head.owner))
-        head.func(reply);
+        head.func(*reply);
     if (generation != _generation)
         return;
     _queue.removeFirst();
     _inFlight = false;
     if (!_queue.isEmpty() && !_tick->isActive())
         _tick->start();
+}
+
+std::optional<QJsonObject> Api::decodeReply(const QByteArray& body, QString* method) {
+    // The body is capped before it gets here (MAX_REPLY_BYTES), and the parser refuses
+    // nesting of 1024 levels or more, so neither the text nor its depth is unbounded.
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (!doc.isObject()) {
+        if (method)
+            method->clear();
+        return std::nullopt;
+    }
+    const QJsonObject reply = doc.object();
+    if (method) {
+        const QJsonValue m = reply.value(QStringLiteral("method"));
+        *method = m.isString() ? m.toString() : QString();
+    }
+    return reply;
 }
 
 void Api::watchdogFired() {

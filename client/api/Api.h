@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class HttpGet;
 class Timer;
@@ -76,6 +77,11 @@ public:
     // the envelope replacing fields of the same names.
     static QList<QPair<QString, QString>> buildParams(const QString& method,
                                                       const QVariantMap& vars);
+    // The reply a body holds and the `method` it names ("" when it names none); none when the
+    // body is no JSON object (including JSON nested 1024 levels deep or more, which the parser
+    // refuses). Every reply the queue hands out went through here.
+    static std::optional<QJsonObject> decodeReply(const QByteArray& body,
+                                                  QString* method = nullptr);
     // Parameter values that must never reach the log panel in the clear.
     static QString maskForLog(const QString& name, const QString& value);
 

@@ -1,5 +1,6 @@
 #include "MainPage.h"
 
+#include "FeedReply.h"
 #include "FeedRow.h"
 #include "api/Api.h"
 #include "core/AppEvent.h"
@@ -8,6 +9,7 @@
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
 #include "core/Json.h"
+#include "platform/Log.h"
 #include "ui/LoaderCircle.h"
 #include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
@@ -32,13 +34,6 @@
 namespace {
 
 constexpr double SAFE = AppInfo::SAFE_ZONE;
-
-// A reply "holds" a field when it is there with a value: the service leaves a list out when
-// there is nothing more, and a null says the same.
-bool holds(const QJsonObject& reply, const QString& field) {
-    const QJsonValue v = reply.value(field);
-    return !v.isUndefined() && !v.isNull();
-}
 
 bool sameKind(const QVariant& a, const QVariant& b) {
     return MainPage::normalKind(a) == MainPage::normalKind(b);
@@ -184,16 +179,23 @@ void MainPage::addEntry(BasicUIElement* entry, double x, bool front) {
         _questionList.append(entry);
 }
 
-void MainPage::addRecords(const QJsonValue& list, bool front) {
+void MainPage::addRecords(const QList<QJsonObject>& records, bool front) {
     const bool withAnswer = isAnswerKind(_type);
-    const QJsonArray records = Json::toArray(list);
-    for (const QJsonValue& value : records) {
-        // Something that is no record at all has nothing a row could show.
-        if (!value.isObject())
-            continue;
-        if (FeedRow* row = makeRow(value.toObject(), withAnswer))
+    for (const QJsonObject& record : records) {
+        if (FeedRow* row = makeRow(record, withAnswer))
             addEntry(row, FeedRow::INDENT(), front);
     }
+}
+
+FeedReply MainPage::readReply(const QJsonObject& reply, bool sections) {
+    const FeedReply read = FeedReply::read(reply, sections);
+    if (read.ignored > 0)
+        qCDebug(lcVopramo).noquote()
+            << QStringLiteral("%1: %2 records past the %3 of one reply left out")
+                   .arg(Json::toText(reply.value(QStringLiteral("method"))))
+                   .arg(read.ignored)
+                   .arg(FeedReply::MAX_RECORDS);
+    return read;
 }
 
 void MainPage::addHeading(int wordId) {
@@ -204,25 +206,18 @@ void MainPage::addHeading(int wordId) {
 void MainPage::getQ(const QJsonObject& reply) {
     if (isDestroyed() || !_cont)
         return;
-    bool sections = false;
-    if (sameKind(_type, MY_A_UNREAD)) {
-        const std::pair<QString, int> parts[] = {
-            {QStringLiteral("best"), WORD_SECTION_BEST},
-            {QStringLiteral("comment"), WORD_SECTION_COMMENT},
-            {QStringLiteral("vote"), WORD_SECTION_VOTE},
-        };
-        for (const auto& [field, word] : parts) {
-            if (!holds(reply, field))
-                continue;
-            addHeading(word);
-            addRecords(reply.value(field), false);
-            sections = true;
-        }
-        if (sections)
-            addHeading(WORD_SECTION_END);
+    const FeedReply read = readReply(reply, sameKind(_type, MY_A_UNREAD));
+    const bool sections = !read.sections.isEmpty();
+    for (const FeedReply::Section& section : read.sections) {
+        addHeading(section.field == QLatin1String("best")      ? WORD_SECTION_BEST
+                   : section.field == QLatin1String("comment") ? WORD_SECTION_COMMENT
+                                                               : WORD_SECTION_VOTE);
+        addRecords(section.records, false);
     }
-    const bool questions = holds(reply, QStringLiteral("questions"));
-    addRecords(reply.value(QStringLiteral("questions")), false);
+    if (sections)
+        addHeading(WORD_SECTION_END);
+    const bool questions = read.hasQuestions;
+    addRecords(read.questions, false);
 
     if (!questions && _questionList.isEmpty()) {
         if (!_noQuestions) {
@@ -257,8 +252,7 @@ void MainPage::getNewQ(const QJsonObject& reply) {
         return;
     // Each record goes in front in turn: the service sends the newer ones oldest first, so
     // the newest ends up on top.
-    if (holds(reply, QStringLiteral("questions")))
-        addRecords(reply.value(QStringLiteral("questions")), true);
+    addRecords(readReply(reply, false).questions, true);
     hideProgress();
     _nowLoadingQ = false;
     layoutList();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+class FeedReply;
 class FeedRow;
 class RowKeeper;
 class SimpleText;
@@ -23,9 +24,10 @@ class SimpleText;
 // out in screen points; the two pull hints sit above and below the entries, outside the
 // scroll range, so they show only while the list is pulled past an end.
 //
-// Replies are read defensively: a `questions` that is no list adds nothing (the feed keeps
-// paging), a record that is no object is skipped, a reply for a page that has left the
-// screen is ignored.
+// Replies are read defensively (FeedReply): a `questions` that is no list adds nothing (the
+// feed keeps paging), a record that is no object is skipped, records past the
+// FeedReply::MAX_RECORDS of one reply are left out (the debug trace says how many), a reply
+// for a page that has left the screen is ignored.
 //
 // Rows are kept by a RowKeeper: only those near the visible window are in the content layer,
 // with their copies and drawings; the others are their records and the sizes of their copies
@@ -125,7 +127,8 @@ private:
     void sendGetNewQ();
     void getQ(const QJsonObject& reply);
     void getNewQ(const QJsonObject& reply);
-    void addRecords(const QJsonValue& list, bool front);
+    static FeedReply readReply(const QJsonObject& reply, bool sections);
+    void addRecords(const QList<QJsonObject>& records, bool front);
     void addHeading(int wordId);
     void addEntry(BasicUIElement* entry, double x, bool front);
     void layoutList();

@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 #include "core/EventDispatcher.h"
-#include "core/Json.h"
 #include "ui/ArtPart.h"
 #include "ui/Layer.h"
 #include "ui/SmileRegistry.h"
@@ -18,10 +17,10 @@ constexpr double SAFE = AppInfo::SAFE_ZONE;
 
 QuestionItemWA::QuestionItemWA(const QJsonObject& record, QGraphicsItem* parent)
     : QuestionRow(record, QStringLiteral("questionItemWA"), parent) {
-    if (Json::toInt(record.value(QStringLiteral("opros"))) == 1)
+    if (this->record().poll)
         _answerText = AppInfo::word(WORD_POLL);
     else
-        _answerText = cutAnswer(Json::toText(record.value(QStringLiteral("answer"))));
+        _answerText = cutAnswer(this->record().answer);
 }
 
 QString QuestionItemWA::cutAnswer(const QString& answer) {

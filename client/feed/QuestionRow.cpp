@@ -3,7 +3,6 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
-#include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPalette.h"
 #include "ui/ArtPart.h"
@@ -25,13 +24,6 @@
 namespace {
 
 constexpr double SAFE = AppInfo::SAFE_ZONE;
-
-// Ids are ints in the client; a number beyond that range is no id of ours.
-int readId(const QJsonValue& v) {
-    const qint64 n = Json::toInt(v);
-    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n)
-                                                                                        : 0;
-}
 
 // A footer line is one line: a text wider than its room is shortened with "…".
 void setFitted(TextBox* box, const QString& text, double room) {
@@ -79,21 +71,8 @@ Scratch& scratchFor(const QString& name) {
 } // namespace
 
 QuestionRow::QuestionRow(const QJsonObject& record, const QString& drawing, QGraphicsItem* parent)
-    : FeedRow(parent), _drawingName(drawing) {
+    : FeedRow(parent), _record(QuestionRecord::read(record)), _drawingName(drawing) {
     unsubscribeRotate();
-
-    _id = readId(record.value(QStringLiteral("id")));
-    _userId = readId(record.value(QStringLiteral("user")));
-    _answerId = readId(record.value(QStringLiteral("aid")));
-    _sqlDate = Json::toText(record.value(QStringLiteral("sql_dt")));
-    _title = Json::toText(record.value(QStringLiteral("title")));
-    _name = (Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-             Json::toText(record.value(QStringLiteral("surname"))))
-                .trimmed();
-    _avaAddress = Json::toText(record.value(QStringLiteral("ava"))).trimmed();
-    _dt = Json::toText(record.value(QStringLiteral("dt")));
-    _views = QString::number(Json::toInt(record.value(QStringLiteral("view"))));
-    _answers = QString::number(Json::toInt(record.value(QStringLiteral("cnt_answer"))));
 }
 
 QuestionRow::~QuestionRow() = default;
@@ -221,7 +200,8 @@ TextBox* QuestionRow::makeTextBox(double size, QGraphicsItem* parent) {
 void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
     if (!box)
         return;
-    box->setHtml(html);
+    // Bounded before the document sees it; the cut below counts as the laid-out text does.
+    box->setHtml(HtmlLimiter::limit(html, QuestionRecord::textLimits()));
     QTextDocument* doc = box->document();
     // One character a document position; paragraphs and <br> breaks count as lines.
     const QString raw = doc->toRawText();
@@ -248,10 +228,10 @@ void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
 
 void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     if (_footer) {
-        const std::pair<const char*, const QString*> fields[] = {{"txt_dt", &_dt},
-                                                                 {"txt_name", &_name},
-                                                                 {"txt_views", &_views},
-                                                                 {"txt_answers", &_answers}};
+        const std::pair<const char*, const QString*> fields[] = {{"txt_dt", &_record.dt},
+                                                                 {"txt_name", &_record.name},
+                                                                 {"txt_views", &_record.views},
+                                                                 {"txt_answers", &_record.answers}};
         for (const auto& [path, value] : fields) {
             if (TextBox* box = _footer->text(QString::fromLatin1(path)))
                 box->replaceText(*value);
@@ -260,7 +240,7 @@ void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     // No address, no picture: fetching the site's front page instead would only fail. A
     // layout for the sizes alone needs no picture either.
     ArtPart* img = _ava ? _ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || _avaAddress.isEmpty() || !withAvatar)
+    if (!img || _record.avaAddress.isEmpty() || !withAvatar)
         return;
     // The picture is a square fitted to 100 × 100; the frame is round, so it is cut to the
     // frame's circle.
@@ -269,7 +249,8 @@ void QuestionRow::fillFooterAndAvatar(bool withAvatar) {
     round->setBrush(Qt::NoBrush);
     round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     _avaLoader = new ImgLoader(this);
-    QGraphicsObject* picture = _avaLoader->load(_avaAddress, ImgLoader::ALIGN_CENTER, 100, 100);
+    QGraphicsObject* picture =
+        _avaLoader->load(_record.avaAddress, ImgLoader::ALIGN_CENTER, 100, 100);
     picture->setParentItem(round);
     // Known already (another row of the author's, or this one before it went far): the
     // copies are made with it from the start.
@@ -333,7 +314,7 @@ void QuestionRow::layoutFooterLine(double bgW) {
     double limit = right;
     if (dt) {
         // A date takes at most half the row, so the fields before it keep some room.
-        setFitted(dt, _dt, bgW / 2);
+        setFitted(dt, _record.dt, bgW / 2);
         dt->setPos(right - dt->boundingRect().width(), dt->y());
         limit = dt->x() - SAFE;
     }
@@ -355,7 +336,7 @@ void QuestionRow::layoutFooterLine(double bgW) {
     };
     if (_viewsIcon)
         edge = rightOf(_viewsIcon);
-    fitText(views, _views);
+    fitText(views, _record.views);
     double shift = 0;
     if (_answersIcon) {
         _answersIcon->setX(_answersIconX);
@@ -368,11 +349,11 @@ void QuestionRow::layoutFooterLine(double bgW) {
     }
     if (answers) {
         answers->setX(_answersX + shift);
-        fitText(answers, _answers);
+        fitText(answers, _record.answers);
     }
     if (name) {
         name->setX(std::max(_nameX, edge + FIELD_GAP));
-        fitText(name, _name);
+        fitText(name, _record.name);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeedRow.h"
+#include "QuestionRecord.h"
 #include "core/AppInfo.h"
 #include "ui/ArtPart.h"
 #include "ui/ImgLoader.h"
@@ -29,18 +30,18 @@
 // its list; on its avatar's arrival it renders the copy on screen again and gives up the
 // other one, which the list makes again when it comes to it.
 //
-// Records are read defensively: a missing field or one of the wrong type reads as empty
-// text or 0, numbers may come as digit texts, and ids beyond the range of an int read as 0.
-// Texts are cut to MAX_TEXT_CHARS characters and MAX_TEXT_LINES paragraphs or line breaks,
-// and footer texts to the room of their line, so that no record makes an absurdly large copy.
+// The record is read once, defensively (QuestionRecord), so that the row holds no more of any
+// field than it can show. Texts are cut to MAX_TEXT_CHARS characters and MAX_TEXT_LINES
+// paragraphs or line breaks, and footer texts to the room of their line, so that no record
+// makes an absurdly large copy.
 class QuestionRow : public FeedRow {
     Q_OBJECT
 public:
     // The footer never rises above this, whatever the title (QuestionItem).
     static constexpr double MIN_Y_FOOTER = 115;
     // The most a row shows of one text; the question page shows it whole.
-    static constexpr int MAX_TEXT_CHARS = 600;
-    static constexpr int MAX_TEXT_LINES = 12;
+    static constexpr int MAX_TEXT_CHARS = QuestionRecord::MAX_TEXT_CHARS;
+    static constexpr int MAX_TEXT_LINES = QuestionRecord::MAX_TEXT_LINES;
     // The least room between two fields of the footer (a count and the next icon, the
     // answers' count and the name), in design points; the name ends SAFE_ZONE before the
     // date.
@@ -51,10 +52,10 @@ public:
 
     void rotateBlock() override;
     void refresh() override;
-    int id() const override { return _id; }
-    int user_id() const override { return _userId; }
-    int answer_id() const override { return _answerId; }
-    QString sql_date() const override { return _sqlDate; }
+    int id() const override { return _record.id; }
+    int user_id() const override { return _record.userId; }
+    int answer_id() const override { return _record.answerId; }
+    QString sql_date() const override { return _record.sqlDate; }
 
     // Frees the drawing, its texts and the avatar's fetch along with the copies' pixels; the
     // record and the sizes stay.
@@ -64,8 +65,9 @@ public:
     // layout, after releaseContent, once it has left the screen for good).
     ArtPart* drawing() const { return _drawing; }
     // The record as the row shows it.
-    const QString& title() const { return _title; }
-    const QString& authorName() const { return _name; }
+    const QString& title() const { return _record.title; }
+    const QString& authorName() const { return _record.name; }
+    const QuestionRecord& record() const { return _record; }
 
     // Sets `html` into `box` and cuts what lies beyond MAX_TEXT_CHARS characters or the
     // MAX_TEXT_LINES-th paragraph or line break, ending the text with "…" where it was cut.
@@ -122,6 +124,7 @@ private:
     // icons and the name from the left, by their measured widths, none over another.
     void layoutFooterLine(double bgW);
 
+    QuestionRecord _record;
     QString _drawingName;
     bool _layOutAgain = false;
     bool _borrowed = false;
@@ -135,15 +138,5 @@ private:
     double _answersIconX = 0;
     double _answersX = 0;
     double _nameX = 0;
-    int _id = 0;
-    int _userId = 0;
-    int _answerId = 0;
-    QString _sqlDate;
-    QString _title;
-    QString _name;
-    QString _avaAddress;
-    QString _dt;
-    QString _views;
-    QString _answers;
     QPointer<ImgLoader> _avaLoader;
 };

@@ -5,6 +5,7 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/InputLimits.h"
 #include "core/Timer.h"
 #include "ui/ArtLoader.h"
 #include "ui/ArtPart.h"
@@ -56,8 +57,8 @@ double Header::barHeight() const {
 }
 
 void Header::setTitle(const QString& title) {
-    _title = title;
-    _txt->setText(title);
+    _title = InputLimits::cut(title, MAX_TITLE_CHARS);
+    _txt->setText(_title);
     layout();
 }
 

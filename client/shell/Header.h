@@ -15,8 +15,14 @@ class Timer;
 class Header : public VectorElement, public HeaderHandle {
     Q_OBJECT
 public:
+    // A title is made of a word and a tag's or a member's name from the service; one longer
+    // than this is cut with "…" (it scrolls by anyway, and a megabyte of it would be laid out
+    // as one line).
+    static constexpr int MAX_TITLE_CHARS = 200;
+
     explicit Header(QGraphicsItem* parent = nullptr);
 
+    // As shown: cut to MAX_TITLE_CHARS.
     QString title() const { return _title; }
     void setTitle(const QString& title);
     // The title's x inside the header, in design points (moves while a long title scrolls).

@@ -14,9 +14,12 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/FirstReply.h"
 #include "core/ImgChooserCallback.h"
 #include "core/Json.h"
+#include "core/RatingReply.h"
 #include "core/Timer.h"
+#include "core/UnreadNoticeReply.h"
 #include "images/ImgChooser.h"
 #include "platform/DeviceId.h"
 #include "platform/Log.h"
@@ -272,37 +275,31 @@ void Main::resizer() {
 }
 
 void Main::funcFirst(const QJsonObject& reply) {
-    const QJsonObject user = Json::toObject(reply.value(QStringLiteral("user")));
-    const int id = int(Json::toInt(user.value(QStringLiteral("id")), 0));
-    toLog(QStringLiteral("MyID ") + QString::number(id));
-    takeLanguage(reply, user, id);
-    storeFirstReply(reply, user);
+    const FirstReply first = FirstReply::read(reply);
+    toLog(QStringLiteral("MyID ") + QString::number(first.userId));
+    if (first.ignoredSmiles > 0 || first.ignoredWords > 0)
+        qCDebug(lcVopramo).noquote()
+            << QStringLiteral("first: %1 smiles and %2 words past their limits left out")
+                   .arg(first.ignoredSmiles)
+                   .arg(first.ignoredWords);
+    // A missing or malformed language keeps the language in force.
+    if (!first.lang.isEmpty())
+        AppInfo::setLang(first.lang);
+    AppInfo::setUser(first.user);
+    AppInfo::setCnst(first.cnst);
+    AppInfo::setSoc(first.soc);
+    AppInfo::setAllSmile(first.smile);
     loadSmilePictures(AppInfo::allSmile());
     // Words first: the header and the menu show dictionary texts as soon as they exist.
-    storeWords(Json::toObject(reply.value(QStringLiteral("trans"))));
+    for (const auto& [wordId, texts] : first.words)
+        AppInfo::newWord(wordId, texts);
     createHeader();
     createMenu();
     _dragStrip->setParentItem(_stage);
     resizer();
     showHeader();
-    openFirstPage(user, id);
+    openFirstPage(first.user, first.userId);
     emit firstHandled();
-}
-
-void Main::takeLanguage(const QJsonObject& reply, const QJsonObject& user, int id) {
-    // A device linked to no member has the reply's language; a missing or malformed one
-    // keeps the language in force.
-    const QJsonValue lang =
-        id == 0 ? reply.value(QStringLiteral("lang")) : user.value(QStringLiteral("lang"));
-    if (lang.isString() && !lang.toString().isEmpty())
-        AppInfo::setLang(lang.toString());
-}
-
-void Main::storeFirstReply(const QJsonObject& reply, const QJsonObject& user) {
-    AppInfo::setUser(user);
-    AppInfo::setCnst(Json::toObject(reply.value(QStringLiteral("const"))));
-    AppInfo::setSoc(Json::toObject(reply.value(QStringLiteral("soc"))));
-    AppInfo::setAllSmile(Json::toArray(reply.value(QStringLiteral("smile"))));
 }
 
 void Main::loadSmilePictures(const QJsonArray& smiles) {
@@ -331,16 +328,10 @@ void Main::loadSmilePictures(const QJsonArray& smiles) {
         if (EventDispatcher* stage = AppInfo::stage())
             stage->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
     });
+    // Shown at most as wide as the picker shows them (in texts they are smaller still).
+    _smiles->setWidestShown(SmilePage::PICTURE_WIDTH);
+    _smiles->setLargestAccepted(SmilePage::MAX_PICTURE_SIDE);
     _smiles->loadMas(urls, ImgLoader::ALIGN_TOP_LEFT);
-}
-
-void Main::storeWords(const QJsonObject& trans) {
-    for (auto it = trans.constBegin(); it != trans.constEnd(); ++it) {
-        bool ok = false;
-        const int wordId = it.key().toInt(&ok);
-        if (ok && it.value().isObject())
-            AppInfo::newWord(wordId, it.value().toObject());
-    }
 }
 
 void Main::createHeader() {
@@ -542,10 +533,11 @@ void Main::updateMenu(const AppEvent&) {
     Api::send(
         Api::METHOD_GET_RATING, {},
         [this](const QJsonObject& r) {
-            if (!r.contains(QStringLiteral("cnt")) || !AppInfo::hasUser())
+            const RatingReply rating = RatingReply::read(r);
+            if (!rating.rating || !AppInfo::hasUser())
                 return;
             QJsonObject user = AppInfo::user();
-            user.insert(QStringLiteral("rating"), Json::toDouble(r.value(QStringLiteral("cnt"))));
+            user.insert(QStringLiteral("rating"), *rating.rating);
             AppInfo::setUser(user);
             if (_menu)
                 _menu->changeLang();
@@ -564,10 +556,11 @@ void Main::setUnreadNotice(const QJsonObject& reply) {
     if (!_menu)
         return;
     // A count that is missing or not a number leaves what the menu shows.
+    const UnreadNoticeReply notice = UnreadNoticeReply::read(reply);
     const int A = _menu->unreadAnswer();
     const int C = _menu->unreadComment();
-    const int a = int(Json::toInt(reply.value(QStringLiteral("cnt_answer")), A));
-    const int c = int(Json::toInt(reply.value(QStringLiteral("cnt_comment")), C));
+    const int a = notice.answers.value_or(A);
+    const int c = notice.comments.value_or(C);
     if ((A > 0 && a == 0) || (C > 0 && c == 0))
         _notices->hideNotice();
     if (a > A || c > C)

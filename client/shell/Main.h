@@ -104,10 +104,7 @@ private:
     void sendFirst();
     void createImgChooser();
     // Handling of the start-up reply, in order.
-    void takeLanguage(const QJsonObject& reply, const QJsonObject& user, int id);
-    void storeFirstReply(const QJsonObject& reply, const QJsonObject& user);
     void loadSmilePictures(const QJsonArray& smiles);
-    void storeWords(const QJsonObject& trans);
     void createHeader();
     void createMenu();
     void openFirstPage(const QJsonObject& user, int id);

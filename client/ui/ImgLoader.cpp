@@ -3,6 +3,7 @@
 #include "Layer.h"
 #include "PictureCache.h"
 #include "PictureFetch.h"
+#include "RasterDecoder.h"
 #include "core/AppInfo.h"
 #include "platform/Log.h"
 
@@ -86,6 +87,12 @@ QGraphicsObject* ImgLoader::start(const QString& address) {
     request.h = _h;
     request.maxBytes = MAX_BYTES;
     request.stallMs = TRANSFER_TIMEOUT_MS;
+    request.widest = _widest;
+    request.largest = _largest;
+    if (_largest < 0 && _w > 0 && _h > 0)
+        request.largest = int(qBound<double>(
+            MAX_SLOT_PICTURE_SIDE, MAX_SLOT_OVERSIZE * qMax(_w, _h) * PictureCache::pixelRatio(),
+            RasterDecoder::MAX_PICTURE_SIDE));
     // Pictures come from the web only: no local files, no inline data, no other schemes.
     if (!PictureFetch::fetchable(QUrl(_url))) {
         if (_batch) {

@@ -64,6 +64,14 @@ public:
     static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
     // Redirects a picture given by its full address may follow; one on the site follows none.
     static constexpr int MAX_REDIRECTS = 3;
+    // A picture fitted into a slot (width and height both asked: the avatars' 100 by 100) is
+    // refused when a side is longer than MAX_SLOT_OVERSIZE times the slot's in device pixels
+    // and longer than MAX_SLOT_PICTURE_SIDE: the site's avatars are 200 pixels and a social
+    // service's a few hundred, while decoding one of 4000 by 4000 to show it at 150 holds the
+    // screen for a sixth of a second. A large slot (a photo fitted to the screen) takes
+    // pictures as large as RasterDecoder does.
+    static constexpr int MAX_SLOT_PICTURE_SIDE = 1024;
+    static constexpr int MAX_SLOT_OVERSIZE = 8;
     // A picture whose transfer stalls this long (no byte comes) is given up, so a peer that
     // stops sending cannot keep a picture loading for ever.
     static constexpr int TRANSFER_TIMEOUT_MS = 30000;
@@ -89,6 +97,16 @@ public:
     void onLoad(PartCallback fn) { _func = std::move(fn); }
     void onLoad(BatchCallback fn) { _batchFunc = std::move(fn); }
 
+    // Pictures with a side longer than `pixels` are refused like pictures that do not decode,
+    // for uses whose pictures are small by nature (0: only RasterDecoder's own limits). Unless
+    // this was set, a load into a slot refuses as MAX_SLOT_PICTURE_SIDE says.
+    void setLargestAccepted(int pixels) { _largest = pixels; }
+    // The picture is never shown wider than `units` (in the part's parent's units; 0: no
+    // bound), whatever its own size, so it is decoded no wider: the part still measures the
+    // picture's own size. For pictures loaded without a size whose use has a width of its
+    // own: a smile of 4000 by 4000 pixels would otherwise be kept whole.
+    void setWidestShown(double units) { _widest = units; }
+
     // True while a fetch (or the report of an empty batch) is under way.
     bool isLoading() const;
 
@@ -109,6 +127,8 @@ private:
     QString _align = ALIGN_CENTER;
     double _w = 0;
     double _h = 0;
+    double _widest = 0;
+    int _largest = -1; // -1: as the load's kind says
     PartCallback _func;
     BatchCallback _batchFunc;
     int _ticket = 0; // the picture waited for in PictureCache

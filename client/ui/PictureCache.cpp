@@ -49,12 +49,14 @@ double PictureCache::fitFactor(const QSizeF& own, double w, double h) {
 
 QString PictureCache::keyOf(const Request& r, double ratio) {
     // Sizes as the decoder will see them; the caps are the same for every caller of an address.
-    return QStringLiteral("%1|%2|%3|%4|%5")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(r.url)
         .arg(r.redirects)
         .arg(r.w, 0, 'g', 10)
         .arg(r.h, 0, 'g', 10)
-        .arg(ratio, 0, 'g', 10);
+        .arg(ratio, 0, 'g', 10)
+        .arg(r.largest)
+        .arg(r.widest, 0, 'g', 10);
 }
 
 QPixmap PictureCache::find(const Request& request) {
@@ -135,10 +137,17 @@ void PictureCache::fetched(const QString& key) {
     if (pending.fetch->ok()) {
         const double w = pending.request.w;
         const double h = pending.request.h;
+        const double widest = pending.request.widest;
         const double ratio = pending.ratio;
-        const QImage image = RasterDecoder::decode(pending.fetch->body(), [&](const QSize& own) {
-            return fitFactor(QSizeF(own), w, h) * ratio;
-        });
+        const QImage image = RasterDecoder::decode(
+            pending.fetch->body(),
+            [&](const QSize& own) {
+                double shown = fitFactor(QSizeF(own), w, h);
+                if (widest > 0 && own.width() * shown > widest)
+                    shown = widest / own.width();
+                return shown * ratio;
+            },
+            qMax(0, pending.request.largest));
         if (!image.isNull()) {
             ++_decodes;
             // Drawn scaled with smoothing, which wants premultiplied pixels.

@@ -40,6 +40,8 @@ public:
         double h = 0;
         qint64 maxBytes = 0; // the download's cap
         int stallMs = 0;     // a transfer that stalls this long is given up
+        int largest = 0;     // pictures with a longer side are refused (0: the decoder's own cap)
+        double widest = 0;   // never decoded wider than this many units (0: no bound)
     };
     // Called with the decoded picture, or a null pixmap when it could not be had.
     using Ready = std::function<void(const QPixmap&)>;

@@ -28,6 +28,10 @@ public:
     static constexpr int WAIT_INTERVAL = 2000;
     // Design width of every picture in the grid.
     static constexpr double PICTURE_WIDTH = 100;
+    // A smile picture with a longer side (in pixels) is no smile: it is refused as a picture
+    // that does not decode (the site's are 48 pixels; one of 4000 by 4000 would take a sixth
+    // of a second to decode, and a start-up reply may list hundreds).
+    static constexpr int MAX_PICTURE_SIDE = 512;
     // Word shown while waiting for the pictures.
     static constexpr int WAIT_WORD = 416;
 

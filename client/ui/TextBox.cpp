@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "SafeTextDocument.h"
+#include "core/HtmlLimiter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -51,7 +52,7 @@ void TextBox::replaceText(const QString& text) {
 
 void TextBox::setHtml(const QString& html) {
     _hidden.clear();
-    QGraphicsTextItem::setHtml(html);
+    QGraphicsTextItem::setHtml(HtmlLimiter::limit(html));
     applyAlignment();
 }
 
@@ -64,21 +65,32 @@ void TextBox::applyAlignment() {
     document()->setDefaultTextOption(option);
 }
 
+QRectF TextBox::boundingRect() const {
+    QRectF r = QGraphicsTextItem::boundingRect();
+    if (!_singleLine && textWidth() > 0 && r.width() > textWidth())
+        r.setWidth(textWidth());
+    return r;
+}
+
 void TextBox::setHiddenRanges(const QList<QPair<int, int>>& ranges) {
     _hidden = ranges;
     update();
 }
 
 void TextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    const QRectF bounds = boundingRect();
     if (_background.alpha() > 0)
-        painter->fillRect(boundingRect(), _background);
+        painter->fillRect(bounds, _background);
     if (!_hidden.isEmpty()) {
         paintWithHidden(painter, option, widget);
         return;
     }
     QStyleOptionGraphicsItem plain(*option);
     plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+    painter->save();
+    painter->setClipRect(bounds, Qt::IntersectClip);
     QGraphicsTextItem::paint(painter, &plain, widget);
+    painter->restore();
 }
 
 void TextBox::paintWithHidden(QPainter* painter, const QStyleOptionGraphicsItem* option,

@@ -26,9 +26,11 @@ public:
     // setText would make it look (plain, whatever format the text before had). For texts set
     // again and again while copies are made (the smile tokens, the footer fields of rows).
     void replaceText(const QString& text);
-    // Untrusted HTML is fine here: the document loads no file, network or inline resource and
-    // shows only pictures put into it with addResource beforehand. (Hides the base class's
-    // setHtml, which is just as safe on this box but leaves the alignment as the HTML left it.)
+    // Untrusted HTML is fine here: it is bounded first (HtmlLimiter::box(), so that no text
+    // costs the layout more than a few milliseconds), the document loads no file, network or
+    // inline resource and shows only pictures put into it with addResource beforehand. (Hides
+    // the base class's setHtml, which would take the text unbounded and leave the alignment as
+    // the HTML left it.)
     void setHtml(const QString& html);
 
     QString family() const { return font().family(); }
@@ -41,6 +43,9 @@ public:
         update();
     }
 
+    // A box that wraps at a width never reaches past it: what cannot wrap (a line of <pre>, a
+    // wide table or picture) is cut at its edge, so no text makes its row or copy wider.
+    QRectF boundingRect() const override;
     // Stretches of the text (document position, length) that are laid out but not drawn:
     // their room stays, something else is drawn there (the smile pictures over their tokens).
     // New text (setText, setHtml) clears them.

@@ -337,6 +337,31 @@ private slots:
         QCOMPARE(Api::instance()->queueLength(), taken ? 0 : 1);
     }
 
+    // The parser refuses JSON nested 1024 levels deep or more: such a body is no reply, as
+    // one that is not JSON, and nothing deeper ever reaches a handler.
+    void replyNestingIsBounded_data() {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("just under") << 1024 << true;
+        QTest::newRow("just over") << 1025 << false;
+        QTest::newRow("four million") << 4000000 << false;
+    }
+    void replyNestingIsBounded() {
+        QFETCH(int, levels);
+        QFETCH(bool, taken);
+        // The reply itself is the first level.
+        const QByteArray body = "{\"method\":\"get_rating\",\"x\":" + QByteArray(levels - 1, '[') +
+                                QByteArray(levels - 1, ']') + "}";
+        QCOMPARE(Api::decodeReply(body).has_value(), taken);
+        _fake->setScript([&](const FakeService::Request&) { return FakeService::json(body); });
+        bool ran = false;
+        Api::send(Api::METHOD_GET_RATING, {}, [&](const QJsonObject&) { ran = true; });
+        sendNext(1);
+        QTRY_VERIFY(loggedStart(QStringLiteral("sql: get_rating")));
+        QCOMPARE(ran, taken);
+        QCOMPARE(Api::instance()->queueLength(), taken ? 0 : 1);
+    }
+
     void siteDownEndsThroughWatchdog() {
         AppInfo::SITE_URL = QStringLiteral("http://127.0.0.1:1/");
         bool ran = false;

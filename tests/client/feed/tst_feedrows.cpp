@@ -568,7 +568,49 @@ private slots:
         longName["answer"] = huge;
         QTest::newRow("10,000-character name, date and answer") << longName;
         QTest::newRow("picture from a file") << question(R"(Q <img src="/etc/passwd">)");
+        QTest::newRow("cells of colspan 100000")
+            << question("<table><tr>" +
+                        QString("<td colspan=\"100000\" rowspan=\"100000\">x</td>").repeated(50) +
+                        "</tr></table>");
+        QTest::newRow("tags nested 30,000 deep") << question(QString("<b><i><u>").repeated(30000));
+        QTest::newRow("10 MB of line breaks") << question(QString("line<br>").repeated(1310720));
+        QTest::newRow("a line that never breaks")
+            << question("<pre>" + huge + "</pre><nobr>" + huge);
+        QTest::newRow("2000 px letters")
+            << question("<p style=\"font-size:2000px;margin-left:90000px\">" + hugeWords + "</p>");
+        QTest::newRow("wide table") << question(
+            "<table width=\"100000\" cellpadding=\"100000\"><tr><td>x</td></tr></table>");
     }
+    // The row shows at most MAX_TEXT_CHARS characters and MAX_TEXT_LINES lines of a text, the
+    // rest cut with "…".
+    void textCutAtItsBoundary_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const QString ellipsis = QString(QChar(0x2026));
+        const int chars = QuestionRow::MAX_TEXT_CHARS;
+        QTest::newRow("characters, just under") << QString(chars, 'x') << QString(chars, 'x');
+        QTest::newRow("characters, just over")
+            << QString(chars + 1, 'x') << QString(chars, 'x') + ellipsis;
+        QTest::newRow("characters in markup, just over")
+            << "<b>" + QString(chars - 1, 'x') + "</b><i>yz</i>"
+            << QString(chars - 1, 'x') + "y" + ellipsis;
+        const QStringList lines(QuestionRow::MAX_TEXT_LINES, "l");
+        QTest::newRow("lines, just under") << lines.join("<br>") << lines.join("\n");
+        QTest::newRow("lines, just over")
+            << (lines + QStringList{"m"}).join("<br>") << lines.join("\n") + ellipsis;
+        QTest::newRow("paragraphs, just over")
+            << "<p>" + (lines + QStringList{"m"}).join("</p><p>") + "</p>"
+            << lines.join("\n") + ellipsis;
+    }
+    void textCutAtItsBoundary() {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        std::unique_ptr<QuestionItem> row(show<QuestionItem>(question(title)));
+        QCOMPARE(row->titleBox()->toPlainText(), shown);
+        std::unique_ptr<QuestionItemWA> answerRow(show<QuestionItemWA>(question(title)));
+        QCOMPARE(answerRow->questionBox()->toPlainText(), shown);
+    }
+
     void badRecords() {
         QFETCH(QJsonObject, r);
         const std::unique_ptr<FeedRow> rows[] = {std::unique_ptr<FeedRow>(show<QuestionItem>(r)),

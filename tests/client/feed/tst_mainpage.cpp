@@ -5,6 +5,7 @@
 #include "TestInput.h"
 #include "TestPictures.h"
 #include "api/Api.h"
+#include "feed/FeedReply.h"
 #include "feed/MainPage.h"
 #include "ui/ArtPart.h"
 #include "ui/Layer.h"
@@ -35,6 +36,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -981,6 +984,51 @@ private slots:
         QVERIFY2(ms <= 2500, qPrintable(QString::number(ms)));
         // It came to rest by itself, well before the end of the list.
         QVERIFY(c->position().y() < c->contentRect().bottom() - 2 * screen);
+    }
+
+    // One reply brings at most FeedReply::MAX_RECORDS rows, on the first page as on a later
+    // one; the rest are left out (the debug trace says how many), and the member's next pull
+    // asks for the page after the rows shown.
+    void oneReplyBringsAtMostTheCap_data() {
+        QTest::addColumn<bool>("laterPage");
+        QTest::addColumn<int>("count");
+        const int cap = FeedReply::MAX_RECORDS;
+        QTest::newRow("first page, just under") << false << cap;
+        QTest::newRow("first page, just over") << false << cap + 1;
+        QTest::newRow("later page, far over") << true << 10 * cap;
+    }
+    void oneReplyBringsAtMostTheCap() {
+        QFETCH(bool, laterPage);
+        QFETCH(int, count);
+        const int cap = FeedReply::MAX_RECORDS;
+        QLoggingCategory::setFilterRules(QStringLiteral("vopramo.debug=true"));
+        const auto quiet = qScopeGuard(
+            [] { QLoggingCategory::setFilterRules(QStringLiteral("vopramo.debug=false")); });
+        if (count > cap)
+            QTest::ignoreMessage(QtDebugMsg,
+                                 qPrintable(QStringLiteral("get_q: %1 records past the %2 of one "
+                                                           "reply left out")
+                                                .arg(count - cap)
+                                                .arg(cap)));
+        const auto pullThroughTheWindow = [this] {
+            ctrl()->scrollToBottom();
+            const QPointF from(180, 500);
+            viewDrag(_main->view(), from, from + QPointF(0, -330), 20, 16);
+            settle();
+        };
+        int shown = qMin(count, cap);
+        if (laterPage) {
+            open({}, page(recs(1, 10)));
+            _replies["get_q"] << page(recs(100, count));
+            pullThroughTheWindow();
+            shown += 10;
+        } else {
+            open({}, page(recs(1, count)));
+        }
+        QCOMPARE(feed()->entries().size(), shown);
+        QVERIFY(feed()->canPage());
+        pullThroughTheWindow();
+        QCOMPARE(sent("get_q").last().value("from"), QString::number(shown));
     }
 
     // Whatever a reply holds, the page shows what it can and keeps paging.

@@ -11,25 +11,25 @@ namespace {
 
 // Makes the fixture tree: "dir/name" a small file; "name -> target" a symbolic link;
 // "fifo:name" a FIFO; a path ending in "/" a folder.
-void make(const QString& root, const QString& spec) {
-    if (spec.startsWith(QLatin1String("fifo:"))) {
-        const QString path = root + QLatin1Char('/') + spec.mid(5);
+void make(const QString& root, const QString& entry) {
+    if (entry.startsWith(QLatin1String("fifo:"))) {
+        const QString path = root + QLatin1Char('/') + entry.mid(5);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
         return;
     }
-    const qsizetype arrow = spec.indexOf(QLatin1String(" -> "));
+    const qsizetype arrow = entry.indexOf(QLatin1String(" -> "));
     if (arrow > 0) {
-        const QString path = root + QLatin1Char('/') + spec.left(arrow);
+        const QString path = root + QLatin1Char('/') + entry.left(arrow);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QVERIFY(QFile::link(root + QLatin1Char('/') + spec.mid(arrow + 4), path));
+        QVERIFY(QFile::link(root + QLatin1Char('/') + entry.mid(arrow + 4), path));
         return;
     }
-    if (spec.endsWith(QLatin1Char('/'))) {
-        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + spec));
+    if (entry.endsWith(QLatin1Char('/'))) {
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + entry));
         return;
     }
-    const QString path = root + QLatin1Char('/') + spec;
+    const QString path = root + QLatin1Char('/') + entry;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -91,8 +91,8 @@ private slots:
         QFETCH(QStringList, tree);
         QFETCH(QStringList, listed);
         QTemporaryDir dir;
-        for (const QString& spec : tree)
-            make(dir.path(), spec);
+        for (const QString& entry : tree)
+            make(dir.path(), entry);
         QList<ImgEntry> found;
         ImgScan::scanDir(dir.path(), found);
         QStringList rel;
@@ -213,8 +213,8 @@ private slots:
         QTemporaryDir fs;
         const QStringList tree{"sdcard/",  "Storage/", "files/",
                                "FILES.d/", "system/",  "sdcard.txt"};
-        for (const QString& spec : tree)
-            make(fs.path(), spec);
+        for (const QString& entry : tree)
+            make(fs.path(), entry);
         QStringList roots = StorageRoots::androidRoots(fs.path());
         roots.sort();
         QCOMPARE(roots, (QStringList{fs.filePath("Storage"), fs.filePath("files"),

@@ -16,15 +16,20 @@
 #include "shell/PageManager.h"
 #include "shell/Toast.h"
 #include "ui/Fonts.h"
+#include "ui/ImgLoader.h"
 #include "ui/LoaderCircle.h"
 #include "ui/SimplePage.h"
+#include "ui/SmilePage.h"
 #include "ui/SmileRegistry.h"
 #include "ui/Stage.h"
+#include "ui/TextBox.h"
 
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QJsonDocument>
+#include <QSet>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -199,6 +204,55 @@ private slots:
         for (int i = 1; i < mc.size(); ++i)
             QCOMPARE(colourOf(mc.at(i)), QColor(Qt::blue));
         qDeleteAll(mc);
+    }
+
+    // Smile pictures of the start-up reply are kept no wider than the picker shows them (they
+    // still measure their own size), and one past a smile's largest side stops the batch, as a
+    // picture that does not decode does: no record gets a picture.
+    void smilePicturesWithinTheirSize_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("just under") << SmilePage::MAX_PICTURE_SIDE << true;
+        QTest::newRow("just over") << SmilePage::MAX_PICTURE_SIDE + 1 << false;
+    }
+    void smilePicturesWithinTheirSize() {
+        QFETCH(int, side);
+        QFETCH(bool, kept);
+        QJsonObject first = SignedInClient::linkedFirst();
+        const QJsonArray smiles = first["smile"].toArray();
+        QVERIFY(smiles.size() >= 2);
+        // The last picture is the large one: every other has arrived when it comes.
+        const QString lastPath = "/" + smiles.last().toObject()["path"].toString();
+        _firstReply = QJsonDocument(first).toJson();
+        int served = 0;
+        _client.setScript([&](const FakeService::Request& r) {
+            if (!r.path.startsWith("/img/smiles/"))
+                return FakeService::json(FakeService::echo(r));
+            ++served;
+            const int n = r.path == lastPath ? side : 8;
+            return FakeService::Reaction{FakeService::Action::Respond, pngBytes(n, n, Qt::blue),
+                                         "image/png"};
+        });
+        start();
+        deliverFirst();
+        if (!kept) {
+            // The batch has asked for every picture (an address two records share is fetched
+            // once); once the last has come and been refused, the shell's loader is idle and
+            // the registry still has none.
+            QSet<QString> addresses;
+            for (const QJsonValue& s : smiles)
+                addresses.insert(s.toObject()["path"].toString());
+            QTRY_COMPARE(served, int(addresses.size()));
+            QTRY_VERIFY(!_main->findChild<ImgLoader*>() ||
+                        !_main->findChild<ImgLoader*>()->isLoading());
+            QVERIFY(!SmileRegistry::arrived());
+            return;
+        }
+        QTRY_VERIFY(SmileRegistry::arrived());
+        const QPixmap large = SmileRegistry::pictures().last();
+        QVERIFY2(large.width() <= std::ceil(SmilePage::PICTURE_WIDTH * DeviceInfo::scaleFactor),
+                 qPrintable(QString::number(large.width())));
+        QCOMPARE(large.deviceIndependentSize().width(), double(side));
     }
 
     void firstRequest() {

@@ -825,6 +825,23 @@ private slots:
         QCOMPARE(_main->menu()->x(), -320.0);
     }
 
+    // A title from the service's words and names shows at most MAX_TITLE_CHARS characters.
+    void headerTitleCut_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("shown");
+        const int max = Header::MAX_TITLE_CHARS;
+        QTest::newRow("just under") << max << QString(max, 'T');
+        QTest::newRow("just over") << max + 1 << QString(max, 'T') + QChar(0x2026);
+        QTest::newRow("a megabyte") << (1 << 20) << QString(max, 'T') + QChar(0x2026);
+    }
+    void headerTitleCut() {
+        QFETCH(int, length);
+        QFETCH(QString, shown);
+        Header* h = _main->header();
+        h->setTitle(QString(length, 'T'));
+        QCOMPARE(h->title(), shown);
+    }
+
     void headerTitleScrolling() {
         Header* h = _main->header();
         const QString longTitle = QString(60, QLatin1Char('W'));

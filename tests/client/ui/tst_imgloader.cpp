@@ -6,6 +6,8 @@
 #include "ui/ImgLoader.h"
 #include "ui/PictureCache.h"
 #include "ui/RasterDecoder.h"
+#include "ui/SmilePage.h"
+#include "ui/TextBox.h"
 
 #include <QBuffer>
 #include <QGraphicsObject>
@@ -124,6 +126,18 @@ QByteArray encoded(const char* format) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// A GIF of `frames` frames of 1 by 1 pixel on a logical screen of `screen` (Qt writes none).
+QByteArray gifOfFrames(int frames, QSize screen = QSize(1, 1)) {
+    const QByteArray frame = QByteArray::fromHex("21f9040100000000"
+                                                 "2c000000000100010000"
+                                                 "0202440100");
+    QByteArray size(4, '\0');
+    qToLittleEndian(quint16(screen.width()), size.data());
+    qToLittleEndian(quint16(screen.height()), size.data() + 2);
+    return "GIF89a" + size + QByteArray::fromHex("800000ffffff000000") + frame.repeated(frames) +
+           QByteArray::fromHex("3b");
 }
 
 QSizeF shownSize(QGraphicsObject* part) {
@@ -489,6 +503,98 @@ private slots:
         QFETCH(bool, decodes);
         QCOMPARE(RasterDecoder::formatOf(bytes), format);
         QCOMPARE(!RasterDecoder::decode(bytes).isNull(), decodes);
+    }
+
+    // Refused before a pixel is decoded: a side or an area past the limits, or more frames
+    // than a picture of ours has; `largest` is the side a use asks for at most (0: none).
+    void decoderRefusesAbsurdPictures_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<bool>("decodes");
+        const int side = RasterDecoder::MAX_PICTURE_SIDE;
+        QTest::newRow("side, just under") << png(side, 1) << 0 << true;
+        QTest::newRow("side, just over") << png(side + 1, 1) << 0 << false;
+        QTest::newRow("height, just over") << png(1, side + 1) << 0 << false;
+        const qint64 pixels = RasterDecoder::MAX_PICTURE_BYTES / 4;
+        QTest::newRow("area, just over")
+            << pngClaiming(side, quint32(pixels / side + 1)) << 0 << false;
+        QTest::newRow("frames, just under") << gifOfFrames(RasterDecoder::MAX_FRAMES) << 0 << true;
+        QTest::newRow("frames, just over")
+            << gifOfFrames(RasterDecoder::MAX_FRAMES + 1) << 0 << false;
+        // The reader reports the frame's size, and draws it on a canvas of the screen's.
+        QTest::newRow("GIF canvas, just under") << gifOfFrames(1, QSize(side, 1)) << 0 << true;
+        QTest::newRow("GIF canvas, just over") << gifOfFrames(1, QSize(side + 1, 1)) << 0 << false;
+        QTest::newRow("GIF canvas of 65281 by 247 around one pixel")
+            << gifOfFrames(1, QSize(65281, 247)) << 0 << false;
+        QTest::newRow("largest asked, just under") << png(512, 1) << 512 << true;
+        QTest::newRow("largest asked, just over") << png(513, 1) << 512 << false;
+        QTest::newRow("largest asked above the decoder's own")
+            << png(side + 1, 1) << 2 * side << false;
+    }
+    void decoderRefusesAbsurdPictures() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, largest);
+        QFETCH(bool, decodes);
+        QCOMPARE(!RasterDecoder::decode(bytes, {}, largest).isNull(), decodes);
+    }
+
+    // A load into a slot (the avatars) refuses pictures far larger than any avatar; other
+    // loads take them. Smiles are refused past their own side and decoded no wider than shown.
+    void picturesLargerThanTheirUse_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("asked");
+        QTest::addColumn<int>("largest"); // -1: not set
+        QTest::addColumn<double>("widest");
+        QTest::addColumn<int>("decodedWidth"); // 0: refused
+        const int slot = ImgLoader::MAX_SLOT_PICTURE_SIDE;
+        QTest::newRow("slot, just under")
+            << QSize(slot, 512) << QSizeF(100, 100) << -1 << 0.0 << 100;
+        QTest::newRow("slot, just over")
+            << QSize(slot + 1, 512) << QSizeF(100, 100) << -1 << 0.0 << 0;
+        QTest::newRow("not a slot") << QSize(slot + 1, 512) << QSizeF(0, 100) << -1 << 0.0 << 200;
+        const int large = 200 * ImgLoader::MAX_SLOT_OVERSIZE;
+        QTest::newRow("large slot, just under")
+            << QSize(large, 400) << QSizeF(200, 200) << -1 << 0.0 << 200;
+        QTest::newRow("large slot, just over")
+            << QSize(large + 1, 400) << QSizeF(200, 200) << -1 << 0.0 << 0;
+        const int smile = SmilePage::MAX_PICTURE_SIDE;
+        QTest::newRow("smile, just under")
+            << QSize(smile, smile) << QSizeF() << smile << SmilePage::PICTURE_WIDTH << 100;
+        QTest::newRow("smile, just over")
+            << QSize(smile + 1, 4) << QSizeF() << smile << SmilePage::PICTURE_WIDTH << 0;
+        QTest::newRow("smile narrower than shown")
+            << QSize(40, 40) << QSizeF() << smile << SmilePage::PICTURE_WIDTH << 40;
+    }
+    void picturesLargerThanTheirUse() {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, asked);
+        QFETCH(int, largest);
+        QFETCH(double, widest);
+        QFETCH(int, decodedWidth);
+        DeviceInfo::scaleFactor = 1;
+        serve("/p.png", png(picture.width(), picture.height()));
+        ImgLoader loader;
+        if (largest >= 0)
+            loader.setLargestAccepted(largest);
+        loader.setWidestShown(widest);
+        std::unique_ptr<QGraphicsObject> part(
+            loader.load("p.png", ImgLoader::ALIGN_TOP_LEFT, asked.width(), asked.height()));
+        int calls = 0;
+        loader.onLoad([&calls](QGraphicsObject*) { ++calls; });
+        QTRY_VERIFY(!loader.isLoading());
+        QCOMPARE(calls, decodedWidth > 0 ? 1 : 0);
+        if (decodedWidth == 0) {
+            QVERIFY(part->childItems().isEmpty());
+            return;
+        }
+        auto* bitmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(part->childItems().value(0));
+        QVERIFY(bitmap);
+        QCOMPARE(bitmap->pixmap().width(), decodedWidth);
+        // It still measures its own size (within the rounding of fewer pixels): fitting and the
+        // picker's layout go by that.
+        const QSizeF measured = bitmap->pixmap().deviceIndependentSize();
+        QCOMPARE(measured.width(), double(picture.width()));
+        QVERIFY(qAbs(measured.height() - picture.height()) <= 1);
     }
 
     // Decoded at the size shown, measuring its own (upright) size; `pixels` is what the loader
