@@ -5,12 +5,12 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/HtmlLimiter.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "ui/ArtPalette.h"
 #include "ui/TextBox.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
 #include <limits>
 
 namespace {
@@ -19,38 +19,22 @@ constexpr double SAFE = AppInfo::SAFE_ZONE;
 // The feed kind of one tag's questions.
 constexpr int FEED_TAG = 404;
 
-// Cuts what lies beyond `chars` characters or the `lines`-th paragraph or line break, ending
-// the text with "…" where it was cut.
-void shorten(QTextDocument* doc, int chars, int lines) {
-    const QString raw = doc->toRawText();
-    int cut = raw.size() > chars ? chars : -1;
-    const int end = cut < 0 ? int(raw.size()) : cut;
-    int breaks = 0;
-    for (int i = 0; i < end; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
-            if (++breaks == lines) {
-                cut = i;
-                break;
-            }
-        }
-    }
-    if (cut < 0)
-        return;
-    QTextCursor cursor(doc);
-    cursor.setPosition(cut);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.insertText(QStringLiteral("…"));
-}
-
 } // namespace
 
 NewsItem::NewsItem(const QJsonObject& record, QGraphicsItem* parent)
-    : DrawnRow(QStringLiteral("newsItem"), Json::toText(record.value(QStringLiteral("ava"))),
+    : DrawnRow(QStringLiteral("newsItem"),
+               InputLimits::within(Json::toText(record.value(QStringLiteral("ava"))),
+                                   InputLimits::MAX_ADDRESS_CHARS),
                parent),
       _news(record) {
-    _sqlDate = Json::toText(record.value(QStringLiteral("sql_dt")));
+    _sqlDate = InputLimits::within(Json::toText(record.value(QStringLiteral("sql_dt"))),
+                                   InputLimits::MAX_SQL_DATE_CHARS);
+    _dt = InputLimits::cut(Json::toText(record.value(QStringLiteral("dt"))),
+                           InputLimits::MAX_DATE_CHARS);
+    _tagText = InputLimits::cut(Json::toText(record.value(QStringLiteral("l2_text"))),
+                                InputLimits::MAX_FIELD_CHARS);
+    // Bounded once, before any document parses it: what a row shows of it, no more.
+    _html = HtmlLimiter::limit(Json::toText(record.value(QStringLiteral("txt"))), textLimits());
     // Absent or null means no avatar; so does an address of nothing but blanks, which would
     // fetch the site's front page instead.
     _withAvatar = !avatarAddress().isEmpty();
@@ -61,10 +45,8 @@ void NewsItem::fill() {
     _txtTitle = new TextBox(_drawing);
     _txtTitle->setFormat(QStringLiteral("Myriad Pro"), TEXT_SIZE,
                          ArtPalette::color(ArtPalette::TEXT), Qt::AlignLeft);
-    _txtTitle->setHtml(Json::toText(_news.value(QStringLiteral("txt"))).left(MAX_HTML_CHARS));
-    shorten(_txtTitle->document(), MAX_TEXT_CHARS, MAX_TEXT_LINES);
-    _drawing->setText(QStringLiteral("footer/txt_dt"),
-                      Json::toText(_news.value(QStringLiteral("dt"))));
+    _txtTitle->setHtml(_html);
+    _drawing->setText(QStringLiteral("footer/txt_dt"), _dt);
     _drawing->showPart(QStringLiteral("ava"), _withAvatar);
 }
 
@@ -93,7 +75,7 @@ void NewsItem::changeSize(double width, const QString& orientation) {
                      QPointF(footer->mapRectToParent(footer->contentRect()).left(), footerTop));
         if (TextBox* dt = footer->text(QStringLiteral("txt_dt"))) {
             // A date takes at most half the row; it ends SAFE_ZONE inside the card.
-            setFitted(dt, Json::toText(_news.value(QStringLiteral("dt"))), bgW / 2);
+            setFitted(dt, _dt, bgW / 2);
             dt->setPos(bgW - SAFE - footer->x() - dt->boundingRect().width(), dt->y());
         }
     }
@@ -124,9 +106,21 @@ std::optional<QVariantMap> NewsItem::target(const QString& kind, const QJsonValu
     return std::nullopt;
 }
 
+HtmlLimiter::Limits NewsItem::textLimits() {
+    HtmlLimiter::Limits l = HtmlLimiter::box();
+    l.chars = MAX_TEXT_CHARS;
+    l.breaks = MAX_TEXT_LINES;
+    l.depth = 16;
+    l.cells = 2 * MAX_TEXT_LINES;
+    // The document shows no picture of the site's text.
+    l.images = 0;
+    // Markup around every word and entities for every letter still fit.
+    l.source = 16 * 1024;
+    return l;
+}
+
 void NewsItem::follow(const QString& link, const QString& kindField) {
-    const auto data = target(Json::toText(_news.value(kindField)), _news.value(link),
-                             Json::toText(_news.value(QStringLiteral("l2_text"))));
+    const auto data = target(Json::toText(_news.value(kindField)), _news.value(link), _tagText);
     if (!data)
         return;
     if (EventDispatcher* stage = AppInfo::stage())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrawnRow.h"
+#include "core/HtmlLimiter.h"
 #include "ui/TextBox.h"
 
 #include <QJsonObject>
@@ -14,8 +15,9 @@
 // lead somewhere: a member's profile, a question or the feed of a tag, as the record's
 // `link1_type` and `link2_type` say; any other kind leads nowhere.
 //
-// The text is the site's: it is cut to MAX_TEXT_CHARS characters and MAX_TEXT_LINES lines, so
-// that no record makes an absurdly large copy, and it loads nothing (TextBox).
+// The record is the site's: its text is bounded to MAX_TEXT_CHARS characters and MAX_TEXT_LINES
+// lines before anything parses it (HtmlLimiter), so that no record makes an absurdly large
+// copy, and it loads nothing (TextBox); its other fields are cut as InputLimits says.
 class NewsItem : public DrawnRow {
     Q_OBJECT
 public:
@@ -24,8 +26,6 @@ public:
     static constexpr double TITLE_X = 130;
     static constexpr int MAX_TEXT_CHARS = 600;
     static constexpr int MAX_TEXT_LINES = 12;
-    // HTML beyond this is not even parsed.
-    static constexpr int MAX_HTML_CHARS = 20000;
     static inline const QString KIND_USER = QStringLiteral("u");
     static inline const QString KIND_QUESTION = QStringLiteral("q");
     static inline const QString KIND_TAG = QStringLiteral("t");
@@ -49,6 +49,8 @@ public:
 
     // The news text's box; null while the row has no drawing.
     TextBox* titleBox() const { return _txtTitle; }
+    // How much of the site's text a row takes.
+    static HtmlLimiter::Limits textLimits();
 
 protected:
     void fill() override;
@@ -59,6 +61,9 @@ private:
 
     QJsonObject _news;
     QString _sqlDate;
+    QString _dt;
+    QString _tagText;
+    QString _html;
     bool _withAvatar = false;
     int _indent = 0;
     QPointer<TextBox> _txtTitle;

@@ -94,6 +94,8 @@ void NewsPage::news(const QJsonObject& reply) {
         // Something that is no record has nothing a row could show.
         if (v.isObject())
             records.append(v);
+        if (records.size() >= MAX_RECORDS)
+            break;
     }
     const bool first = !_firstDone;
     _firstDone = true;

@@ -25,7 +25,8 @@ class Timer;
 // the content layer with their copies and drawings, the others are their records and sizes.
 //
 // Replies are read defensively: a `news` that is no list counts as none, a record that is no
-// object is skipped, a reply for a page that has left the screen is ignored.
+// object is skipped, records past MAX_RECORDS are left out, a reply for a page that has left
+// the screen is ignored.
 class NewsPage : public SimplePage {
     Q_OBJECT
 public:
@@ -33,6 +34,9 @@ public:
     // Rows added by one pull past the end.
     static constexpr int BATCH = NEWS_ON_PAGE + 1;
     static constexpr int BATCH_DELAY_MS = 500;
+    // Records taken from one reply: the site sends its latest hundred. Each is held as long as
+    // the page lives, so a reply of a million tiny records is cut here.
+    static constexpr int MAX_RECORDS = 2000;
     // Design points from the screen's left edge that belong to a row's left part.
     static constexpr double LEFT_PART = 120;
     static constexpr QRgb GROUND = 0xEEEEEE;

@@ -6,6 +6,7 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "ui/TextBox.h"
 
@@ -30,11 +31,16 @@ QString currentOrientation() {
 } // namespace
 
 UserItem::UserItem(const QJsonObject& record, QGraphicsItem* parent)
-    : DrawnRow(QStringLiteral("userItem"), Json::toText(record.value(QStringLiteral("ava"))),
+    : DrawnRow(QStringLiteral("userItem"),
+               InputLimits::within(Json::toText(record.value(QStringLiteral("ava"))),
+                                   InputLimits::MAX_ADDRESS_CHARS),
                parent) {
     _id = readId(record.value(QStringLiteral("id")));
-    _name = Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-            Json::toText(record.value(QStringLiteral("surname")));
+    _name = InputLimits::cut(Json::toText(record.value(QStringLiteral("name"))),
+                             InputLimits::MAX_NAME_CHARS) +
+            QLatin1Char(' ') +
+            InputLimits::cut(Json::toText(record.value(QStringLiteral("surname"))),
+                             InputLimits::MAX_NAME_CHARS);
     // A member without an id is nobody the signed-in member could be.
     _own = _id != 0 && _id == AppInfo::myId();
     _frame = Json::toInt(record.value(QStringLiteral("sub"))) == 1 ? FRAME_FOLLOWING

@@ -120,9 +120,12 @@ void UserListPage::usersList(const QJsonObject& reply) {
     // A short page is the last.
     if (users.size() < USER_ON_PAGE - 1)
         _loadMoreUser = false;
+    int taken = 0;
     for (const QJsonValue& v : users) {
         if (!v.isObject())
             continue;
+        if (++taken > MAX_RECORDS)
+            break;
         auto* row = new UserItem(v.toObject());
         row->setPos(SAFE, 0);
         _keeper->adopt(row);

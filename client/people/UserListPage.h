@@ -21,13 +21,17 @@ class UserItem;
 // others once the list is pulled past its end.
 //
 // Replies are read defensively: a `users` that is no list counts as none, a record that is no
-// object is skipped, a reply for a page that has left the screen is ignored.
+// object is skipped, records past MAX_RECORDS are left out, a reply for a page that has left
+// the screen is ignored.
 class UserListPage : public SimplePage {
     Q_OBJECT
 public:
     static constexpr int SUB_I_AM = 104;
     static constexpr int SUB_ON_ME = 105;
     static constexpr int USER_ON_PAGE = 10;
+    // Records taken from one reply: a page asks for ten; twenty pages' worth is far past any
+    // honest reply, and every record taken is a row that is read, measured and kept.
+    static constexpr int MAX_RECORDS = 200;
     static constexpr int WORD_EMPTY = 415;
     static constexpr QRgb GROUND = 0xEEEEEE;
 

@@ -6,6 +6,7 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "platform/SoftKeyboard.h"
 #include "ui/ArtLoader.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr double SAFE = AppInfo::SAFE_ZONE;
 // The light ground under the status text.
 constexpr QRgb STATUS_GROUND = 0xEEF2F5;
-// A status longer than any the editor makes is still shown, to this length.
-constexpr int MAX_STATUS_SHOWN = 1000;
 
 // The kinds the profile's buttons open.
 const QString USER_Q = QStringLiteral("user_q_on_id");
@@ -48,6 +47,12 @@ const QStringList BUTTONS{QStringLiteral("btn_q"), QStringLiteral("btn_a"),
 void dispatch(const AppEvent& e) {
     if (EventDispatcher* stage = AppInfo::stage())
         stage->dispatchEvent(e);
+}
+
+// A field of the member record as shown, cut as every text from the site is.
+QString field(const QJsonObject& user, const char* name,
+              int maxChars = InputLimits::MAX_FIELD_CHARS) {
+    return InputLimits::cut(Json::toText(user.value(QLatin1String(name))), maxChars);
 }
 
 int readId(const QJsonValue& v) {
@@ -164,12 +169,14 @@ void UserPage::fill(bool known) {
     if (!_own)
         remove(QStringLiteral("btn_status"));
 
-    const QString name = Json::toText(_user.value(QStringLiteral("name")));
-    const QString surname = Json::toText(_user.value(QStringLiteral("surname")));
+    const QString name = field(_user, "name", InputLimits::MAX_NAME_CHARS);
+    const QString surname = field(_user, "surname", InputLimits::MAX_NAME_CHARS);
     _contPart->setText(QStringLiteral("block_user/txt"), name + QLatin1Char('\n') + surname);
     _contPart->showPart(QStringLiteral("block_user/online"),
                         Json::toInt(_user.value(QStringLiteral("online"))) == 1);
-    const QString ava = Json::toText(_user.value(QStringLiteral("ava"))).trimmed();
+    const QString ava = InputLimits::within(Json::toText(_user.value(QStringLiteral("ava"))),
+                                            InputLimits::MAX_ADDRESS_CHARS)
+                            .trimmed();
     ArtPart* img = _contPart->part(QStringLiteral("block_user/ava/img"));
     if (img && !ava.isEmpty()) {
         // The drawing's stand-in gives way to the picture.
@@ -192,8 +199,7 @@ void UserPage::fill(bool known) {
     _contPart->setText(QStringLiteral("btn_sub/txt"),
                        AppInfo::word(follows ? WORD_UNFOLLOW : WORD_FOLLOW));
 
-    const QString status =
-        Json::toText(_user.value(QStringLiteral("status"))).left(MAX_STATUS_SHOWN);
+    const QString status = field(_user, "status");
     if (_txtStatus) {
         if (status.isEmpty() && _own) {
             _txtStatus->setText(AppInfo::word(WORD_NO_STATUS));
@@ -210,14 +216,11 @@ void UserPage::fill(bool known) {
         QStringLiteral("block_private/txt_sex"),
         value(AppInfo::word(Json::toInt(_user.value(QStringLiteral("sex"))) == 2 ? WORD_FEMALE
                                                                                  : WORD_MALE)));
-    _contPart->setText(QStringLiteral("block_private/txt_bd"),
-                       value(Json::toText(_user.value(QStringLiteral("bd")))));
-    _contPart->setText(QStringLiteral("block_private/txt_place"),
-                       value(Json::toText(_user.value(QStringLiteral("country"))) +
-                             QStringLiteral(", ") +
-                             Json::toText(_user.value(QStringLiteral("city")))));
-    _contPart->setText(QStringLiteral("block_private/txt_rating"),
-                       value(Json::toText(_user.value(QStringLiteral("rating")))));
+    _contPart->setText(QStringLiteral("block_private/txt_bd"), value(field(_user, "bd")));
+    _contPart->setText(
+        QStringLiteral("block_private/txt_place"),
+        value(field(_user, "country") + QStringLiteral(", ") + field(_user, "city")));
+    _contPart->setText(QStringLiteral("block_private/txt_rating"), value(field(_user, "rating")));
 
     const std::pair<QString, int> labels[] = {
         {QStringLiteral("btn_q"), WORD_USER_Q},
@@ -436,8 +439,8 @@ int UserPage::memberId() const {
 void UserPage::openList(const QString& button) {
     if (_own || !_hasReply)
         return;
-    const QString name = Json::toText(_user.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-                         Json::toText(_user.value(QStringLiteral("surname")));
+    const QString name = field(_user, "name", InputLimits::MAX_NAME_CHARS) + QLatin1Char(' ') +
+                         field(_user, "surname", InputLimits::MAX_NAME_CHARS);
     QVariantMap data{{QStringLiteral("id"), memberId()}, {QStringLiteral("name"), name}};
     if (button == QLatin1String("btn_q")) {
         data.insert(QStringLiteral("page"), Const::PAGE_MAIN);

@@ -481,9 +481,21 @@ private slots:
         NewsItem* first = page()->rows()[0];
         QVERIFY(first->titleBox());
         QVERIFY(first->titleBox()->document()->characterCount() <= NewsItem::MAX_TEXT_CHARS + 2);
+        QVERIFY(first->titleBox()->toPlainText().endsWith(QStringLiteral("…")));
         QVERIFY(first->height() < 4000);
         viewTap(_main->view(), page()->rows()[2]->mapToScene(QPointF(20, 20)));
         QVERIFY(_navigations.isEmpty());
+    }
+
+    // A reply of more records than any page holds keeps MAX_RECORDS of them, at once.
+    void tooManyRecords() {
+        QJsonArray a;
+        QJsonObject r = line(1);
+        for (int i = 0; i < NewsPage::MAX_RECORDS + 500; ++i)
+            a.append(r);
+        open(body({{"news", a}}));
+        QCOMPARE(page()->allNews().size(), NewsPage::MAX_RECORDS);
+        QCOMPARE(page()->rows().size(), NewsPage::NEWS_ON_PAGE);
     }
 
     // The news as a member sees it (saved under $VOPRAMO_SHOTS when set).

@@ -256,6 +256,24 @@ private slots:
             QVERIFY(row->height() > 0);
     }
 
+    // A reply of more records than a list takes from one reply keeps MAX_RECORDS of them, and
+    // names and addresses are cut as every text from the site is.
+    void tooManyRecordsAndLongFields() {
+        QJsonArray a;
+        for (int i = 0; i < UserListPage::MAX_RECORDS + 50; ++i)
+            a.append(QJsonObject{{"id", 200 + i},
+                                 {"name", QString(5000, QChar('n'))},
+                                 {"surname", "S"},
+                                 {"ava", "ava/" + QString(5000, QChar('a')) + ".png"}});
+        open(body({{"users", a}}));
+        QCOMPARE(page()->rows().size(), UserListPage::MAX_RECORDS);
+        QVERIFY(page()->rows()[0]->name().size() < 300);
+        // An address too long to be true is none at all.
+        QVERIFY(page()->rows()[0]->avatarAddress().isEmpty());
+        settleRows();
+        QVERIFY(page()->rows()[0]->height() > 0);
+    }
+
     void toggleTapFlipsAndTells() {
         open(people(40, 3));
         UserItem* row = page()->rows()[0];

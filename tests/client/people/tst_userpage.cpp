@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/InputLimits.h"
 #include "people/UserPage.h"
 #include "shell/Header.h"
 #include "shell/Main.h"
@@ -182,6 +183,9 @@ private slots:
                                        << ", Vigo";
         QTest::newRow("rating as text") << QJsonObject{{"rating", "17"}} << "txt_rating"
                                         << "17";
+        QTest::newRow("a birth date of a megabyte")
+            << QJsonObject{{"bd", QString(1 << 20, QChar('9'))}} << "txt_bd"
+            << QString(InputLimits::MAX_FIELD_CHARS, QChar('9')) + QStringLiteral("…");
     }
     void values() {
         QFETCH(QJsonObject, changes);
