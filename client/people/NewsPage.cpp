@@ -110,9 +110,9 @@ void NewsPage::news(const QJsonObject& reply) {
     if (!first) {
         // Each record in turn goes on top: the site sends the newer ones oldest first, so the
         // newest ends up first.
-        for (const QJsonValue& v : std::as_const(records)) {
-            _allNews.prepend(v);
-            addRow(v.toObject(), true);
+        for (int i = 0; i < std::min<int>(MAX_REFRESH, int(records.size())); ++i) {
+            _allNews.prepend(records.at(i));
+            addRow(records.at(i).toObject(), true);
         }
         layoutList();
         return;

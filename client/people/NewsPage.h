@@ -37,6 +37,10 @@ public:
     // Records taken from one reply: the site sends its latest hundred. Each is held as long as
     // the page lives, so a reply of a million tiny records is cut here.
     static constexpr int MAX_RECORDS = 2000;
+    // Records a refresh puts on top, each a row made at once: the site sends the newer news
+    // oldest first and at most a hundred, so the first ones taken join the top row without a
+    // gap, and the next refresh brings the rest.
+    static constexpr int MAX_REFRESH = 100;
     // Design points from the screen's left edge that belong to a row's left part.
     static constexpr double LEFT_PART = 120;
     static constexpr QRgb GROUND = 0xEEEEEE;

@@ -297,6 +297,29 @@ private slots:
         QCOMPARE(sent()[0].value("dt"), line(103).value("sql_dt").toString());
     }
 
+    // A refresh of more than MAX_REFRESH records takes the oldest of them, next to the rows
+    // shown; the next refresh asks for what follows.
+    void bigRefresh() {
+        open(lines(1, 3));
+        QJsonArray newer;
+        for (int i = 0; i < NewsPage::MAX_REFRESH + 50; ++i)
+            newer.append(line(500 + i));
+        _replies << body({{"news", newer}});
+        pull(false);
+        flush();
+        QCOMPARE(page()->rows().size(), NewsPage::MAX_REFRESH + 3);
+        const int top = 500 + NewsPage::MAX_REFRESH - 1;
+        QCOMPARE(page()->rows().first()->record().value("link1").toInt(), top);
+        QCOMPARE(page()->rows().at(NewsPage::MAX_REFRESH)->record().value("link1").toInt(), 1);
+        for (int ms = 0; ctrl()->isMoving() && ms < 3000; ms += 16)
+            Clock::advance(16);
+        _fake->clear();
+        pull(false);
+        flush();
+        QCOMPARE(sent().size(), 1);
+        QCOMPARE(sent()[0].value("dt"), line(top).value("sql_dt").toString());
+    }
+
     // Nothing at first: word 417 alone, no hints and no refresh, also after a turn.
     void emptyFirstReply_data() {
         QTest::addColumn<QByteArray>("reply");
