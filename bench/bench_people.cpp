@@ -255,7 +255,8 @@ int main(int argc, char** argv) {
                 opened.push_back((laidOut - b.replyLeft) / 1e6);
             b.idle(30);
         }
-        std::printf("news, %d records (%.2f MB of reply):\n", n, b.newsBody.size() / 1048576.0);
+        std::printf("news, %d records (%.2f MB of reply, %d kept):\n", n,
+                    b.newsBody.size() / 1048576.0, int(b.page<NewsPage>()->allNews().size()));
         std::printf("  news reply to laid-out page: median %.1f ms (p90 %.1f, min %.1f, %d "
                     "openings)\n",
                     percentile(opened, 0.5), percentile(opened, 0.9), percentile(opened, 0),
