@@ -34,7 +34,14 @@ SqlDialect makePostgres() {
     d.readVersion = QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM site_schema");
     d.writeVersion = QStringLiteral("INSERT INTO site_schema (version) VALUES (%1)");
     // Notices ("already exists, skipping") would go to the site's standard error.
-    d.session = {QStringLiteral("SET client_min_messages = warning")};
+    //
+    // The site's statements are kept prepared and run thousands of times a second; each is a
+    // lookup by key or a page of a feed, whose best plan does not depend on the values bound.
+    // Left to choose, PostgreSQL plans a statement afresh on every run whenever its estimate
+    // of the general plan comes out a little above that of the plan for the values at hand,
+    // and planning costs more than running (a feed page: 0.2 ms against 0.05 ms).
+    d.session = {QStringLiteral("SET client_min_messages = warning"),
+                 QStringLiteral("SET plan_cache_mode = force_generic_plan")};
     return d;
 }
 
