@@ -23,21 +23,15 @@ struct FeedSql {
     bool answers = false;
 };
 
-// A page is chosen first and its answers counted after: counted in the same select as the
-// page, the count would run for every row the OFFSET skips as well, and the later pages of a
-// feed would cost more than the first. The inner select names its columns so that the outer
-// one can read and order them; %1 is the record's author, %2 its date, %3 the feed's date
-// (sql_dt), %4 the row id the order breaks ties by.
-const QString pageColumns = QStringLiteral(
-    "q.id AS id, %1 AS author, q.title AS title, m.name AS name, m.surname AS surname,"
-    " m.ava AS ava, %2 AS shown, %3 AS feed_date, q.view_count AS view_count,"
-    " q.is_poll AS is_poll, %4 AS row_id");
-// The columns every record is read from, in this order (see writeRecord); answer rows add
-// answer, the answer's text.
-const QString recordColumns = QStringLiteral(
-    "p.id, p.author, p.title, p.name, p.surname, p.ava, p.shown, p.feed_date, p.view_count,"
-    " p.is_poll, p.row_id,"
-    " (SELECT COUNT(*) FROM answers n WHERE n.question_id = p.id AND n.parent_id IS NULL)");
+// The columns every record is read from, in this order; answer rows add aid and answer. The
+// answer count is the question's own column: counted from the rows, a page would count them
+// for every row its OFFSET skips too, and cost more the more answers its questions have.
+const QString questionColumns =
+    QStringLiteral("q.id, q.member_id, q.title, m.name, m.surname, m.ava, q.created, %1,"
+                   " q.view_count, q.answer_count, q.is_poll");
+const QString answerColumns =
+    QStringLiteral("q.id, a.member_id, q.title, m.name, m.surname, m.ava, a.created, %1,"
+                   " q.view_count, q.answer_count, q.is_poll, a.id, a.text");
 
 const QString questionsFrom =
     QStringLiteral(" FROM questions q JOIN members m ON m.id = q.member_id");
@@ -63,8 +57,7 @@ FeedSql feedSql(const FeedRequest& feed) {
         sql.values << FeedRequest::POPULAR_VIEWS;
         break;
     case Kind::WithoutAnswer:
-        sql.where = QStringLiteral("q.is_open = 1 AND NOT EXISTS (SELECT 1 FROM answers n"
-                                   " WHERE n.question_id = q.id AND n.parent_id IS NULL)");
+        sql.where = QStringLiteral("q.is_open = 1 AND q.answer_count = 0");
         break;
     case Kind::Archived:
         sql.where = QStringLiteral("q.is_open = 0");
@@ -116,31 +109,13 @@ FeedSql feedSql(const FeedRequest& feed) {
     return sql;
 }
 
-QString idColumn(const FeedSql& sql) {
-    return sql.answers ? QStringLiteral("a.id") : QStringLiteral("q.id");
+QString selectOf(const FeedSql& sql) {
+    return QStringLiteral("SELECT ") +
+           (sql.answers ? answerColumns : questionColumns).arg(sql.key) + sql.from;
 }
 
-// The whole statement of a page: the rows of fromWhereOrder (FROM to LIMIT), their answers
-// counted, in the order given by direction ("DESC" or "ASC") of the feed's date and row id.
-// feedDate is the date the client gets as sql_dt; sort, when given, the first key of the
-// inner order instead of it, which the outer order follows as the inner one did.
-QString pageSelect(bool answers, const QString& feedDate, const QString& rest,
-                   const QString& direction, const QString& sort = {}) {
-    QString inner =
-        pageColumns.arg(answers ? QStringLiteral("a.member_id") : QStringLiteral("q.member_id"),
-                        answers ? QStringLiteral("a.created") : QStringLiteral("q.created"),
-                        feedDate, answers ? QStringLiteral("a.id") : QStringLiteral("q.id"));
-    QString outer = recordColumns;
-    if (answers) {
-        inner += QStringLiteral(", a.text AS answer");
-        outer += QStringLiteral(", p.answer");
-    }
-    if (!sort.isEmpty())
-        inner += QStringLiteral(", ") + sort + QStringLiteral(" AS sort_key");
-    return QStringLiteral("SELECT ") + outer + QStringLiteral(" FROM (SELECT ") + inner + rest +
-           QStringLiteral(") p ORDER BY ") +
-           (sort.isEmpty() ? QStringLiteral("p.feed_date ") : QStringLiteral("p.sort_key ")) +
-           direction + QStringLiteral(", p.row_id ") + direction;
+QString idColumn(const FeedSql& sql) {
+    return sql.answers ? QStringLiteral("a.id") : QStringLiteral("q.id");
 }
 
 // One record, its keys in sorted order (as QJsonDocument writes them).
@@ -148,15 +123,15 @@ void writeRecord(JsonWriter& out, const QSqlQuery& query, bool answer) {
     using L = QLatin1StringView;
     out.beginObject();
     if (answer) {
-        out.field(L("aid"), query.value(10).toLongLong());
+        out.field(L("aid"), query.value(11).toLongLong());
         out.field(L("answer"), query.value(12).toString());
     }
     out.field(L("ava"), query.value(5).toString());
-    out.field(L("cnt_answer"), query.value(11).toLongLong());
+    out.field(L("cnt_answer"), query.value(9).toLongLong());
     out.field(L("dt"), SqlDate::display(query.value(6).toString()));
     out.field(L("id"), query.value(0).toLongLong());
     out.field(L("name"), query.value(3).toString());
-    out.field(L("opros"), query.value(9).toInt() != 0 ? 1 : 0);
+    out.field(L("opros"), query.value(10).toInt() != 0 ? 1 : 0);
     out.field(L("sql_dt"), query.value(7).toString());
     out.field(L("surname"), query.value(4).toString());
     out.field(L("title"), query.value(2).toString());
@@ -194,12 +169,9 @@ QuestionFeed::Records QuestionFeed::page(const FeedRequest& feed, qint64 offset,
     FeedSql sql = feedSql(feed);
     sql.values << count << offset;
     return records(_db,
-                   pageSelect(sql.answers, sql.key,
-                              sql.from + QStringLiteral(" WHERE ") + sql.where +
-                                  QStringLiteral(" ORDER BY ") + sql.key +
-                                  QStringLiteral(" DESC, ") + idColumn(sql) +
-                                  QStringLiteral(" DESC LIMIT ? OFFSET ?"),
-                              QStringLiteral("DESC")),
+                   selectOf(sql) + QStringLiteral(" WHERE ") + sql.where +
+                       QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" DESC, ") +
+                       idColumn(sql) + QStringLiteral(" DESC LIMIT ? OFFSET ?"),
                    sql.values, sql.answers);
 }
 
@@ -222,12 +194,9 @@ QuestionFeed::Records QuestionFeed::newer(const FeedRequest& feed, const QString
     sql.values << count;
     // Fetched oldest first and kept in that order (see the header).
     return records(_db,
-                   pageSelect(sql.answers, sql.key,
-                              sql.from + QStringLiteral(" WHERE ") + sql.where + after +
-                                  QStringLiteral(" ORDER BY ") + sql.key +
-                                  QStringLiteral(" ASC, ") + idColumn(sql) +
-                                  QStringLiteral(" ASC LIMIT ?"),
-                              QStringLiteral("ASC")),
+                   selectOf(sql) + QStringLiteral(" WHERE ") + sql.where + after +
+                       QStringLiteral(" ORDER BY ") + sql.key + QStringLiteral(" ASC, ") +
+                       idColumn(sql) + QStringLiteral(" ASC LIMIT ?"),
                    sql.values, sql.answers);
 }
 
@@ -235,32 +204,31 @@ QuestionFeed::Records QuestionFeed::section(Section section, qint64 member, int 
     if (member <= 0 || count <= 0)
         return {};
     QString where;
-    // The first key of the order, newest first; ties go by the row id.
-    QString sort;
+    QString order;
     switch (section) {
     case Section::Best:
         where = QStringLiteral("a.parent_id IS NULL AND a.is_best = 1 AND a.best_is_read = 0");
-        sort = QStringLiteral("a.created");
+        order = QStringLiteral("a.created DESC, a.id DESC");
         break;
     case Section::Comment:
         // The same unread comments as unread_notice counts.
         where = QStringLiteral("EXISTS (SELECT 1 FROM answers c WHERE c.parent_id = a.id"
                                " AND c.member_id <> a.member_id AND c.is_read = 0)");
-        sort = QStringLiteral("(SELECT MAX(c.created) FROM answers c WHERE c.parent_id = a.id"
-                              " AND c.member_id <> a.member_id AND c.is_read = 0)");
+        order = QStringLiteral("(SELECT MAX(c.created) FROM answers c WHERE c.parent_id = a.id"
+                               " AND c.member_id <> a.member_id AND c.is_read = 0) DESC,"
+                               " a.id DESC");
         break;
     case Section::Vote:
         where = QStringLiteral("EXISTS (SELECT 1 FROM answer_votes v WHERE v.answer_id = a.id"
                                " AND v.member_id <> a.member_id AND v.is_read = 0)");
-        sort = QStringLiteral("(SELECT MAX(v.created) FROM answer_votes v WHERE v.answer_id ="
-                              " a.id AND v.member_id <> a.member_id AND v.is_read = 0)");
+        order = QStringLiteral("(SELECT MAX(v.created) FROM answer_votes v WHERE v.answer_id ="
+                               " a.id AND v.member_id <> a.member_id AND v.is_read = 0) DESC,"
+                               " a.id DESC");
         break;
     }
     return records(_db,
-                   pageSelect(true, QStringLiteral("a.created"),
-                              answersFrom + QStringLiteral(" WHERE a.member_id = ? AND ") + where +
-                                  QStringLiteral(" ORDER BY ") + sort +
-                                  QStringLiteral(" DESC, a.id DESC LIMIT ?"),
-                              QStringLiteral("DESC"), sort),
+                   QStringLiteral("SELECT ") + answerColumns.arg(QStringLiteral("a.created")) +
+                       answersFrom + QStringLiteral(" WHERE a.member_id = ? AND ") + where +
+                       QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
                    {member, count}, true);
 }

@@ -146,9 +146,7 @@ QJsonObject QuestionThread::reply(qint64 questionId, qint64 member, const QStrin
     bool poll = false;
     _db.forEach(
         QStringLiteral("SELECT q.id, q.member_id, q.title, q.text, q.created, q.view_count,"
-                       " q.is_open, q.is_poll, m.name, m.surname, m.ava,"
-                       " (SELECT COUNT(*) FROM answers n WHERE n.question_id = q.id"
-                       " AND n.parent_id IS NULL),"
+                       " q.is_open, q.is_poll, m.name, m.surname, m.ava, q.answer_count,"
                        " (SELECT COUNT(*) FROM question_follows f WHERE f.question_id = q.id"
                        " AND f.member_id = ?)"
                        " FROM questions q JOIN members m ON m.id = q.member_id WHERE q.id = ?"),
