@@ -504,6 +504,8 @@ struct ScalingOptions {
     int clients = 50;
     int threads = 4;
     int workers = 1;
+    // The site's --threads: serving threads in each of its processes.
+    int siteThreads = 1;
     QString database;
     QUrl staticServer;
 };
@@ -545,7 +547,8 @@ int scalingRun(const ScalingOptions& options) {
     if (toStatic) {
         port = quint16(options.staticServer.port(80));
     } else {
-        QStringList args{QStringLiteral("--workers"), QString::number(options.workers)};
+        QStringList args{QStringLiteral("--workers"), QString::number(options.workers),
+                         QStringLiteral("--threads"), QString::number(options.siteThreads)};
         if (!options.database.isEmpty())
             args << QStringLiteral("--database") << options.database;
         if (!site.start(args)) {
@@ -560,7 +563,7 @@ int scalingRun(const ScalingOptions& options) {
                                     ? DatabaseUrl::sqlite(site.dataDir() + "/site.sqlite")
                                     : DatabaseUrl::parse(options.database);
         Database::Settings settings;
-        settings.sharedFile = options.workers > 1;
+        settings.sharedFile = options.workers > 1 || options.siteThreads > 1;
         db = std::make_unique<Database>(url, settings);
         if (!db->open()) {
             std::fprintf(stderr, "database: %s\n", qPrintable(db->errorString()));
@@ -780,6 +783,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption workersOption(QStringLiteral("workers"),
                                            QStringLiteral("Site processes (--scaling)."),
                                            QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption siteThreadsOption(
+        QStringLiteral("site-threads"),
+        QStringLiteral("Serving threads of each site process, its --threads (--scaling)."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption databaseOption(QStringLiteral("database"),
                                             QStringLiteral("The site's --database (--scaling)."),
                                             QStringLiteral("URL"));
@@ -790,8 +797,8 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Name of the run in the table."),
                                          QStringLiteral("TEXT"), QStringLiteral("site"));
     parser.addOptions({loadOption, secondsOption, clientsOption, halfOpenOption, threadsOption,
-                       scalingOption, workloadOption, workersOption, databaseOption, staticOption,
-                       labelOption});
+                       scalingOption, workloadOption, workersOption, siteThreadsOption,
+                       databaseOption, staticOption, labelOption});
     parser.process(app);
 
     if (parser.isSet(scalingOption)) {
@@ -805,6 +812,7 @@ int main(int argc, char** argv) {
                               : 50;
         scaling.threads = qMax(1, parser.value(threadsOption).toInt());
         scaling.workers = qMax(1, parser.value(workersOption).toInt());
+        scaling.siteThreads = qMax(1, parser.value(siteThreadsOption).toInt());
         scaling.database = parser.value(databaseOption);
         if (parser.isSet(staticOption))
             scaling.staticServer = QUrl(parser.value(staticOption));

@@ -10,11 +10,13 @@
 #
 #   bash bench/site_scaling.sh                 # 30 s a run, about 12 minutes
 #   RUN_SECONDS=10 CLIENTS="50" WORKERS="1 2 4" bash bench/site_scaling.sh
+#   SITE_THREADS="1 4" WORKERS=1 bash bench/site_scaling.sh   # serving threads in a process
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUN_SECONDS=${RUN_SECONDS:-30}
 CLIENTS=${CLIENTS:-"50 200"}
 WORKERS=${WORKERS:-"1 2"}
+SITE_THREADS=${SITE_THREADS:-1}
 BENCH=build/bench/bench_site
 SITE=build/site/vopramo-site
 [ -x "$BENCH" ] && [ -x "$SITE" ] || { echo "build first: bash scripts/setup.sh" >&2; exit 1; }
@@ -92,12 +94,19 @@ echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 n=0
 for workload in get_q mix; do
   for clients in $CLIENTS; do
-    for w in $WORKERS; do
-      run "sqlite, $w process(es)" --workload "$workload" --clients "$clients" --workers "$w"
-      n=$((n + 1))
-      psql_run "CREATE DATABASE bench_$n"
-      run "postgresql, $w process(es)" --workload "$workload" --clients "$clients" --workers "$w" \
-        --database "${server/\/postgres\?//bench_$n?}"
+    for t in $SITE_THREADS; do
+      # The engine's name carries the threads, so that the summary below sets N processes
+      # against one of the same threads.
+      threads=""
+      [ "$t" -gt 1 ] && threads=" ($t threads)"
+      for w in $WORKERS; do
+        run "sqlite$threads, $w process(es)" --workload "$workload" --clients "$clients" \
+          --workers "$w" --site-threads "$t"
+        n=$((n + 1))
+        psql_run "CREATE DATABASE bench_$n"
+        run "postgresql$threads, $w process(es)" --workload "$workload" --clients "$clients" \
+          --workers "$w" --site-threads "$t" --database "${server/\/postgres\?//bench_$n?}"
+      done
     done
   done
 done

@@ -108,7 +108,8 @@ QStringList schemaStep1(const SqlDialect& d) {
 //
 // Kept deliberately normalised: answer counts, vote totals and poll results are counted from
 // their rows, not stored beside them. The one stored count is view_count, which also counts
-// views of guests that leave no row in question_views.
+// views of guests that leave no row in question_views. (Step 9 keeps the answer counts
+// beside their questions, by triggers.)
 QStringList schemaStep2(const SqlDialect& d) {
     return {
         QStringLiteral("ALTER TABLE questions ADD COLUMN created TEXT NOT NULL"
@@ -298,6 +299,21 @@ QStringList schemaStep8() {
     };
 }
 
+// Step 9: each question's answer count, kept beside it. The feeds show it on every row, and
+// counted from the rows it cost a feed page more the more answers its questions had (and
+// more yet while new answers wait for PostgreSQL's vacuum). Triggers keep it, in the
+// statement that adds, deletes or moves an answer: no writer can forget it, and two that
+// write at once each count theirs.
+QStringList schemaStep9(const SqlDialect& d) {
+    return QStringList{
+               QStringLiteral(
+                   "ALTER TABLE questions ADD COLUMN answer_count INTEGER NOT NULL DEFAULT 0"),
+               QStringLiteral("UPDATE questions SET answer_count = (SELECT COUNT(*) FROM answers n"
+                              " WHERE n.question_id = questions.id AND n.parent_id IS NULL)"),
+           } +
+           d.answerCountTriggers;
+}
+
 bool fillSearchKeys(Database& db) {
     QList<std::tuple<qint64, QString, QString>> keys;
     QSqlQuery all = db.run(QStringLiteral("SELECT id, title, text FROM questions"));
@@ -326,7 +342,8 @@ QList<SchemaStep> schemaSteps(const SqlDialect& d) {
     return {{schemaStep1(d), {}}, {schemaStep2(d), {}},
             {schemaStep3(), {}},  {schemaStep4(), {}},
             {schemaStep5(), {}},  {schemaStep6(), {}},
-            {schemaStep7(), {}},  {schemaStep8(), fillSearchKeys}};
+            {schemaStep7(), {}},  {schemaStep8(), fillSearchKeys},
+            {schemaStep9(d), {}}};
 }
 
 } // namespace

@@ -89,7 +89,7 @@ public:
     bool setMeta(const QString& key, const QString& value);
 
     int schemaVersion() const;
-    static constexpr int SCHEMA_VERSION = 8;
+    static constexpr int SCHEMA_VERSION = 9;
 
     QSqlDatabase connection() const;
 

@@ -64,7 +64,8 @@ bool FeedRequest::isAnswerFeed() const {
            _kind == Kind::MemberAnswers;
 }
 
-FeedRequest FeedRequest::fromRequest(const ServiceRequest& request, qint64 actingMember) {
+FeedRequest FeedRequest::fromRequest(const ServiceRequest& request,
+                                     const std::function<qint64()>& actingMember) {
     FeedRequest feed;
     feed._kind = kindOf(request.text(QStringLiteral("type"), 32));
     // The kinds about one tag or one member carry its id where the search text would go:
@@ -92,8 +93,8 @@ FeedRequest FeedRequest::fromRequest(const ServiceRequest& request, qint64 actin
     case Kind::MyAnswersUnread:
     case Kind::Favourites:
     case Kind::Viewed:
-        feed._member = actingMember;
-        feed._empty = actingMember <= 0;
+        feed._member = actingMember();
+        feed._empty = feed._member <= 0;
         break;
     case Kind::Tag:
         feed._tag = id;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class ServiceRequest;
 
@@ -35,8 +36,11 @@ public:
     // Search texts are cut to this length before use.
     static constexpr int MAX_SEARCH_LENGTH = 200;
 
-    // actingMember: ServiceContext::actingMember of the request (0 for none).
-    static FeedRequest fromRequest(const ServiceRequest& request, qint64 actingMember);
+    // actingMember gives ServiceContext::actingMember of the request (0 for none). It costs a
+    // database lookup, so it is asked only by the kinds that show the member's own rows: the
+    // public feeds, the busiest requests of all, go without it.
+    static FeedRequest fromRequest(const ServiceRequest& request,
+                                   const std::function<qint64()>& actingMember);
     static Kind kindOf(const QString& type);
 
     Kind kind() const { return _kind; }

@@ -54,27 +54,35 @@ QHash<QString, QString> LoginTokens::issue(const QString& deviceId, const QStrin
         return tokens;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString device = MemberStore::deviceKey(deviceId);
-    if (!_db.transaction())
+    if (providers.isEmpty() || !_db.transaction())
         return tokens;
-    bool ok =
-        _db.change(QStringLiteral("DELETE FROM login_tokens WHERE expires_at <= ?"), {now}) >= 0;
+    // The new login address replaces the old one: a device holds one token per service,
+    // however often it asks, and a login still open with the old address has to start again
+    // (the client starts over with a new `first` anyway). Expired tokens of anyone go at the
+    // same time. Two statements in all, however many services: `first` runs this every time
+    // the client starts.
+    QString placeholders;
+    QString rows;
+    QVariantList deleted{now, device};
+    QVariantList inserted;
     for (const QString& provider : providers) {
-        if (!ok)
-            break;
-        // The new login address replaces the old one: a device holds one token per service,
-        // however often it asks, and a login still open with the old address has to start
-        // again (the client starts over with a new `first` anyway).
-        ok = _db.change(QStringLiteral("DELETE FROM login_tokens WHERE device_key = ? AND"
-                                       " provider = ?"),
-                        {device, provider}) >= 0;
-        if (!ok)
-            break;
+        placeholders += placeholders.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?, ?)")
+                               : QStringLiteral(", (?, ?, ?, ?, ?)");
+        deleted << provider;
         const QString token = newToken();
-        ok = _db.change(QStringLiteral("INSERT INTO login_tokens (token_hash, device_key, provider,"
-                                       " created_at, expires_at) VALUES (?, ?, ?, ?, ?)"),
-                        {hash(token), device, provider, now, now + LIFETIME_SECONDS}) >= 0;
+        inserted << hash(token) << device << provider << now << now + LIFETIME_SECONDS;
         tokens.insert(provider, token);
     }
+    const bool ok =
+        _db.change(QStringLiteral("DELETE FROM login_tokens WHERE expires_at <= ? OR"
+                                  " (device_key = ? AND provider IN (") +
+                       placeholders + QStringLiteral("))"),
+                   deleted) >= 0 &&
+        _db.change(QStringLiteral("INSERT INTO login_tokens (token_hash, device_key, provider,"
+                                  " created_at, expires_at) VALUES ") +
+                       rows,
+                   inserted) == providers.size();
     if (!ok || !_db.commit()) {
         _db.rollback();
         return {};
@@ -85,19 +93,19 @@ QHash<QString, QString> LoginTokens::issue(const QString& deviceId, const QStrin
 std::optional<LoginToken> LoginTokens::find(const QString& token) const {
     if (!looksLikeToken(token))
         return std::nullopt;
-    QSqlQuery query =
-        _db.run(QStringLiteral("SELECT device_key, provider, expires_at, member_id, used_at"
+    std::optional<LoginToken> found;
+    _db.forEach(QStringLiteral("SELECT device_key, provider, expires_at, member_id, used_at"
                                " FROM login_tokens WHERE token_hash = ? AND expires_at > ?"),
-                {hash(token), QDateTime::currentSecsSinceEpoch()});
-    if (!query.isActive() || !query.next())
-        return std::nullopt;
-    LoginToken record;
-    record.deviceKey = query.value(0).toString();
-    record.provider = query.value(1).toString();
-    record.expiresAt = query.value(2).toLongLong();
-    record.memberId = query.value(3).toLongLong();
-    record.used = !query.value(4).isNull();
-    return record;
+                {hash(token), QDateTime::currentSecsSinceEpoch()}, [&](const QSqlQuery& query) {
+                    LoginToken record;
+                    record.deviceKey = query.value(0).toString();
+                    record.provider = query.value(1).toString();
+                    record.expiresAt = query.value(2).toLongLong();
+                    record.memberId = query.value(3).toLongLong();
+                    record.used = !query.value(4).isNull();
+                    found = record;
+                });
+    return found;
 }
 
 bool LoginTokens::complete(const QString& token, qint64 memberId) {

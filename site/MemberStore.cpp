@@ -122,28 +122,29 @@ bool MemberStore::isOnline(const Member& member) {
 std::optional<Member> MemberStore::member(qint64 memberId) const {
     if (memberId <= 0)
         return std::nullopt;
-    QSqlQuery query =
-        _db.run(QStringLiteral("SELECT id, lang, email, sex, bd, rating, name, surname, ava, soc,"
+    // Read by `first` at every start of the client: kept prepared.
+    std::optional<Member> found;
+    _db.forEach(QStringLiteral("SELECT id, lang, email, sex, bd, rating, name, surname, ava, soc,"
                                " status, country, city, last_active FROM members WHERE id = ?"),
-                {memberId});
-    if (!query.isActive() || !query.next())
-        return std::nullopt;
-    Member m;
-    m.id = query.value(0).toLongLong();
-    m.lang = query.value(1).toString();
-    m.email = query.value(2).toString();
-    m.sex = query.value(3).toInt();
-    m.bd = query.value(4).toString();
-    m.rating = query.value(5).toLongLong();
-    m.name = query.value(6).toString();
-    m.surname = query.value(7).toString();
-    m.ava = query.value(8).toString();
-    m.soc = query.value(9).toString();
-    m.status = query.value(10).toString();
-    m.country = query.value(11).toString();
-    m.city = query.value(12).toString();
-    m.lastActive = query.value(13).toString();
-    return m;
+                {memberId}, [&](const QSqlQuery& query) {
+                    Member m;
+                    m.id = query.value(0).toLongLong();
+                    m.lang = query.value(1).toString();
+                    m.email = query.value(2).toString();
+                    m.sex = query.value(3).toInt();
+                    m.bd = query.value(4).toString();
+                    m.rating = query.value(5).toLongLong();
+                    m.name = query.value(6).toString();
+                    m.surname = query.value(7).toString();
+                    m.ava = query.value(8).toString();
+                    m.soc = query.value(9).toString();
+                    m.status = query.value(10).toString();
+                    m.country = query.value(11).toString();
+                    m.city = query.value(12).toString();
+                    m.lastActive = query.value(13).toString();
+                    found = m;
+                });
+    return found;
 }
 
 QJsonObject MemberStore::userRecord(const Member& m) {

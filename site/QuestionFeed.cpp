@@ -23,15 +23,15 @@ struct FeedSql {
     bool answers = false;
 };
 
-// The columns every record is read from, in this order; answer rows add aid and answer.
-const QString questionColumns = QStringLiteral(
-    "q.id, q.member_id, q.title, m.name, m.surname, m.ava, q.created, %1, q.view_count,"
-    " (SELECT COUNT(*) FROM answers n WHERE n.question_id = q.id AND n.parent_id IS NULL),"
-    " q.is_poll");
-const QString answerColumns = QStringLiteral(
-    "q.id, a.member_id, q.title, m.name, m.surname, m.ava, a.created, %1, q.view_count,"
-    " (SELECT COUNT(*) FROM answers n WHERE n.question_id = q.id AND n.parent_id IS NULL),"
-    " q.is_poll, a.id, a.text");
+// The columns every record is read from, in this order; answer rows add aid and answer. The
+// answer count is the question's own column: counted from the rows, a page would count them
+// for every row its OFFSET skips too, and cost more the more answers its questions have.
+const QString questionColumns =
+    QStringLiteral("q.id, q.member_id, q.title, m.name, m.surname, m.ava, q.created, %1,"
+                   " q.view_count, q.answer_count, q.is_poll");
+const QString answerColumns =
+    QStringLiteral("q.id, a.member_id, q.title, m.name, m.surname, m.ava, a.created, %1,"
+                   " q.view_count, q.answer_count, q.is_poll, a.id, a.text");
 
 const QString questionsFrom =
     QStringLiteral(" FROM questions q JOIN members m ON m.id = q.member_id");
@@ -57,8 +57,7 @@ FeedSql feedSql(const FeedRequest& feed) {
         sql.values << FeedRequest::POPULAR_VIEWS;
         break;
     case Kind::WithoutAnswer:
-        sql.where = QStringLiteral("q.is_open = 1 AND NOT EXISTS (SELECT 1 FROM answers n"
-                                   " WHERE n.question_id = q.id AND n.parent_id IS NULL)");
+        sql.where = QStringLiteral("q.is_open = 1 AND q.answer_count = 0");
         break;
     case Kind::Archived:
         sql.where = QStringLiteral("q.is_open = 0");

@@ -122,16 +122,17 @@ QJsonObject QuestionThread::record(qint64 answerId, qint64 member) const {
     const std::optional<Row> r = row(answerId);
     if (!r || r->pollVote)
         return {};
-    QSqlQuery query = _db.run(rowSelect.arg(QStringLiteral("a.id = ?")), {member, answerId});
-    if (!query.isActive() || !query.next())
+    // Every statement of a thread is kept prepared: a new answer's reply runs these, and a
+    // statement prepared afresh costs PostgreSQL three round trips instead of one.
+    QJsonObject record;
+    _db.forEach(
+        rowSelect.arg(QStringLiteral("a.id = ?")), {member, answerId},
+        [&](const QSqlQuery& query) { record = rowRecord(query, r->question, member, r->depth); });
+    if (record.isEmpty())
         return {};
-    QJsonObject record = rowRecord(query, r->question, member, r->depth);
     QStringList paths;
-    QSqlQuery photos = _db.run(QStringLiteral("SELECT path FROM photos WHERE answer_id = ?"
-                                              " ORDER BY position, id"),
-                               {answerId});
-    while (photos.isActive() && photos.next())
-        paths << photos.value(0).toString();
+    _db.forEach(QStringLiteral("SELECT path FROM photos WHERE answer_id = ? ORDER BY position, id"),
+                {answerId}, [&](const QSqlQuery& photo) { paths << photo.value(0).toString(); });
     if (!paths.isEmpty())
         record.insert(QStringLiteral("photo"), photoPaths(paths));
     return record;
@@ -140,47 +141,47 @@ QJsonObject QuestionThread::record(qint64 answerId, qint64 member) const {
 QJsonObject QuestionThread::reply(qint64 questionId, qint64 member, const QString& url) const {
     if (questionId <= 0)
         return {};
-    QSqlQuery q = _db.run(
+    QJsonObject reply;
+    bool open = false;
+    bool poll = false;
+    _db.forEach(
         QStringLiteral("SELECT q.id, q.member_id, q.title, q.text, q.created, q.view_count,"
-                       " q.is_open, q.is_poll, m.name, m.surname, m.ava,"
-                       " (SELECT COUNT(*) FROM answers n WHERE n.question_id = q.id"
-                       " AND n.parent_id IS NULL),"
+                       " q.is_open, q.is_poll, m.name, m.surname, m.ava, q.answer_count,"
                        " (SELECT COUNT(*) FROM question_follows f WHERE f.question_id = q.id"
                        " AND f.member_id = ?)"
                        " FROM questions q JOIN members m ON m.id = q.member_id WHERE q.id = ?"),
-        {member, questionId});
-    if (!q.isActive() || !q.next())
+        {member, questionId}, [&](const QSqlQuery& q) {
+            open = q.value(6).toInt() != 0;
+            poll = q.value(7).toInt() != 0;
+            const QString created = q.value(4).toString();
+            reply = QJsonObject{
+                {QStringLiteral("question"),
+                 QJsonObject{
+                     {QStringLiteral("id"), questionId},
+                     {QStringLiteral("user"), q.value(1).toLongLong()},
+                     {QStringLiteral("title"), q.value(2).toString()},
+                     {QStringLiteral("text"), q.value(3).toString()},
+                     {QStringLiteral("dt"), SqlDate::display(created)},
+                     {QStringLiteral("sql_dt"), created},
+                     {QStringLiteral("view"), q.value(5).toLongLong()},
+                     {QStringLiteral("cnt_answer"), q.value(11).toLongLong()},
+                     {QStringLiteral("name"), q.value(8).toString()},
+                     {QStringLiteral("surname"), q.value(9).toString()},
+                     {QStringLiteral("ava"), q.value(10).toString()},
+                     {QStringLiteral("open"), open ? 1 : 0},
+                     {QStringLiteral("opros"), poll ? 1 : 0},
+                     {QStringLiteral("sub"), q.value(12).toLongLong() > 0 ? 1 : 0},
+                 }},
+                {QStringLiteral("url"), url},
+            };
+        });
+    if (reply.isEmpty())
         return {};
-    const bool open = q.value(6).toInt() != 0;
-    const bool poll = q.value(7).toInt() != 0;
-    const QString created = q.value(4).toString();
-    QJsonObject reply{
-        {QStringLiteral("question"),
-         QJsonObject{
-             {QStringLiteral("id"), questionId},
-             {QStringLiteral("user"), q.value(1).toLongLong()},
-             {QStringLiteral("title"), q.value(2).toString()},
-             {QStringLiteral("text"), q.value(3).toString()},
-             {QStringLiteral("dt"), SqlDate::display(created)},
-             {QStringLiteral("sql_dt"), created},
-             {QStringLiteral("view"), q.value(5).toLongLong()},
-             {QStringLiteral("cnt_answer"), q.value(11).toLongLong()},
-             {QStringLiteral("name"), q.value(8).toString()},
-             {QStringLiteral("surname"), q.value(9).toString()},
-             {QStringLiteral("ava"), q.value(10).toString()},
-             {QStringLiteral("open"), open ? 1 : 0},
-             {QStringLiteral("opros"), poll ? 1 : 0},
-             {QStringLiteral("sub"), q.value(12).toLongLong() > 0 ? 1 : 0},
-         }},
-        {QStringLiteral("url"), url},
-    };
 
     QStringList questionPhotos;
-    QSqlQuery photos = _db.run(QStringLiteral("SELECT path FROM photos WHERE question_id = ?"
-                                              " ORDER BY position, id"),
-                               {questionId});
-    while (photos.isActive() && photos.next())
-        questionPhotos << photos.value(0).toString();
+    _db.forEach(
+        QStringLiteral("SELECT path FROM photos WHERE question_id = ? ORDER BY position, id"),
+        {questionId}, [&](const QSqlQuery& photo) { questionPhotos << photo.value(0).toString(); });
     if (!questionPhotos.isEmpty())
         reply.insert(QStringLiteral("photo"), photoPaths(questionPhotos));
 
@@ -194,19 +195,18 @@ QJsonObject QuestionThread::reply(qint64 questionId, qint64 member, const QStrin
                        : 0;
         // Results for whoever cannot vote (any more): a voter, a guest, everyone once closed.
         const bool results = chosen > 0 || member <= 0 || !open;
-        QSqlQuery variants =
-            _db.run(QStringLiteral("SELECT v.id, v.text, (SELECT COUNT(*) FROM answers a"
-                                   " WHERE a.variant_id = v.id) FROM poll_variants v"
-                                   " WHERE v.question_id = ? ORDER BY v.position, v.id"),
-                    {questionId});
         QList<QJsonObject> options;
         qint64 total = 0;
-        while (variants.isActive() && variants.next()) {
-            options << QJsonObject{{QStringLiteral("id"), variants.value(0).toLongLong()},
-                                   {QStringLiteral("text"), variants.value(1).toString()},
-                                   {QStringLiteral("count"), variants.value(2).toLongLong()}};
-            total += variants.value(2).toLongLong();
-        }
+        _db.forEach(QStringLiteral("SELECT v.id, v.text, (SELECT COUNT(*) FROM answers a"
+                                   " WHERE a.variant_id = v.id) FROM poll_variants v"
+                                   " WHERE v.question_id = ? ORDER BY v.position, v.id"),
+                    {questionId}, [&](const QSqlQuery& variants) {
+                        options << QJsonObject{
+                            {QStringLiteral("id"), variants.value(0).toLongLong()},
+                            {QStringLiteral("text"), variants.value(1).toString()},
+                            {QStringLiteral("count"), variants.value(2).toLongLong()}};
+                        total += variants.value(2).toLongLong();
+                    });
         QJsonArray list;
         for (QJsonObject option : options) {
             const qint64 count = option.value(QStringLiteral("count")).toInteger();
@@ -229,25 +229,24 @@ QJsonObject QuestionThread::reply(qint64 questionId, qint64 member, const QStrin
     // Every answer and comment in one query, photos in another; the tree is put together here.
     QList<RowData> rows;
     QHash<qint64, int> indexOf;
-    QSqlQuery all =
-        _db.run(rowSelect.arg(QStringLiteral("a.question_id = ?")), {member, questionId});
-    while (all.isActive() && all.next()) {
-        RowData r;
-        r.id = all.value(0).toLongLong();
-        r.parent = all.value(1).toLongLong();
-        // Depth is not known yet: open is set again once the tree stands.
-        r.record = rowRecord(all, questionId, member, 0);
-        indexOf.insert(r.id, int(rows.size()));
-        rows << r;
-    }
-    QSqlQuery rowPhotos = _db.run(
+    _db.forEach(rowSelect.arg(QStringLiteral("a.question_id = ?")), {member, questionId},
+                [&](const QSqlQuery& all) {
+                    RowData r;
+                    r.id = all.value(0).toLongLong();
+                    r.parent = all.value(1).toLongLong();
+                    // Depth is not known yet: open is set again once the tree stands.
+                    r.record = rowRecord(all, questionId, member, 0);
+                    indexOf.insert(r.id, int(rows.size()));
+                    rows << r;
+                });
+    QHash<qint64, QStringList> pathsOf;
+    _db.forEach(
         QStringLiteral("SELECT p.answer_id, p.path FROM photos p JOIN answers a ON a.id ="
                        " p.answer_id WHERE a.question_id = ? ORDER BY p.answer_id, p.position,"
                        " p.id"),
-        {questionId});
-    QHash<qint64, QStringList> pathsOf;
-    while (rowPhotos.isActive() && rowPhotos.next())
-        pathsOf[rowPhotos.value(0).toLongLong()] << rowPhotos.value(1).toString();
+        {questionId}, [&](const QSqlQuery& rowPhotos) {
+            pathsOf[rowPhotos.value(0).toLongLong()] << rowPhotos.value(1).toString();
+        });
 
     QList<int> top;
     QHash<int, QList<int>> children;

@@ -8,6 +8,7 @@
 #include "ServiceRequest.h"
 #include "SiteLog.h"
 #include "SiteRoutes.h"
+#include "http/ConnectionLedger.h"
 #include "http/GuardedTcpServer.h"
 #include "http/SharedPort.h"
 
@@ -121,12 +122,13 @@ QString SiteServer::listeningUrl(const QHostAddress& address, quint16 port) {
     return QStringLiteral("http://%1:%2/").arg(host).arg(port);
 }
 
-bool SiteServer::listen(const QHostAddress& address, quint16 port, bool sharedPort) {
+bool SiteServer::listen(const QHostAddress& address, quint16 port, bool sharedPort,
+                        std::shared_ptr<ConnectionLedger> ledger) {
     if (!_ready || _port != 0)
         return false;
     // Our own listening socket, so that every connection passes the guards before the HTTP
     // server gets it; the HTTP server takes it over.
-    auto* front = new GuardedTcpServer(_options.limits);
+    auto* front = new GuardedTcpServer(_options.limits, std::move(ledger));
     QString why;
     const qintptr shared =
         sharedPort ? SharedPort::listen(address, port, HttpLimits::LISTEN_BACKLOG, &why) : -1;

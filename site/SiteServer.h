@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+class ConnectionLedger;
 class Database;
 class PictureFiles;
 class QHttpServer;
@@ -41,10 +42,13 @@ public:
     QString errorString() const { return _error; }
 
     // Starts listening; port 0 picks a free port. False when unready or the port is taken.
-    // sharedPort: other site processes listen on the same port too (SharedPort), and new
-    // connections are spread over them.
+    // sharedPort: other site processes or serving threads listen on the same port too
+    // (SharedPort), and new connections are spread over them. ledger: the connection counts
+    // shared with the other serving threads of this process (ServingThreads); none for a
+    // server counting its own.
     bool listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
-                quint16 port = 0, bool sharedPort = false);
+                quint16 port = 0, bool sharedPort = false,
+                std::shared_ptr<ConnectionLedger> ledger = {});
     quint16 port() const { return _port; }
     // The public base address (ending in "/"): --public-url when given, else
     // http://HOST:PORT/ of the listening socket. Empty before listen().

@@ -29,6 +29,10 @@ struct SqlDialect {
     QString writeVersion; // %1 the version, a number of ours
     // Run on every new connection.
     QStringList session;
+    // Keep questions.answer_count equal to the question's answers (rows without a parent,
+    // poll votes among them) through every insert, delete and move of an answer, in the
+    // statement that makes it.
+    QStringList answerCountTriggers;
 
     // How a failed statement failed: the database could not be reached at all (its server gone
     // or the connection broken), it was too busy to answer in time, or the statement itself.

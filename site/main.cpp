@@ -3,9 +3,12 @@
 #include "AuthCodes.h"
 #include "DatabaseUrl.h"
 #include "ServiceContext.h"
+#include "ServingThreads.h"
 #include "SiteServer.h"
 #include "TerminationSignals.h"
 #include "WorkerProcesses.h"
+#include "http/ConnectionLedger.h"
+#include "http/GuardedTcpServer.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -19,6 +22,7 @@ namespace {
 
 // One machine's worth, and a bound on a typing mistake.
 constexpr qint64 MAX_WORKERS = 256;
+constexpr qint64 MAX_THREADS = 64;
 
 int fail(const QString& message) {
     QTextStream(stderr) << "vopramo-site: " << message << Qt::endl;
@@ -94,6 +98,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Site processes serving one port, started and stopped by this one "
                        "(default 1)."),
         QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption threadsOption(
+        QStringLiteral("threads"),
+        QStringLiteral("Serving threads in each site process, each with a database connection "
+                       "of its own (default 1)."),
+        QStringLiteral("N"), QStringLiteral("1"));
     // Given by the first process to the others it starts; not for people.
     QCommandLineOption sharedPortOption(QStringLiteral("shared-port"));
     sharedPortOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -104,7 +113,7 @@ int main(int argc, char* argv[]) {
     parser.addOptions({portOption, dataOption, listenOption, langOption, deviceOption,
                        publicUrlOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption,
                        perAddressOption, uploadLimitOption, tagLettersOption, databaseOption,
-                       workersOption, sharedPortOption, issueCodeOption});
+                       workersOption, threadsOption, sharedPortOption, issueCodeOption});
     parser.process(app);
 
     // Checked before anything is opened; the message names the address without its password.
@@ -196,8 +205,11 @@ int main(int argc, char* argv[]) {
     qint64 workers = 1;
     if (!number(workersOption, 1, MAX_WORKERS, &workers))
         return fail(QStringLiteral("--workers must be a number from 1 to %1").arg(MAX_WORKERS));
+    qint64 threads = 1;
+    if (!number(threadsOption, 1, MAX_THREADS, &threads))
+        return fail(QStringLiteral("--threads must be a number from 1 to %1").arg(MAX_THREADS));
     const bool worker = parser.isSet(sharedPortOption);
-    const bool shared = worker || workers > 1;
+    const bool shared = worker || workers > 1 || threads > 1;
     options.sharedDatabase = shared;
 
     // A clean exit on SIGTERM and SIGINT, through the event loop.
@@ -209,8 +221,16 @@ int main(int argc, char* argv[]) {
     SiteServer site(parser.value(dataOption), options);
     if (!site.isReady())
         return fail(site.errorString());
-    if (!site.listen(address, quint16(port), shared))
+    const std::shared_ptr<ConnectionLedger> ledger = GuardedTcpServer::ledgerFor(options.limits);
+    if (!site.listen(address, quint16(port), shared, ledger))
         return fail(site.errorString());
+    // Declared after the first server: they stop before it goes.
+    ServingThreads serving(parser.value(dataOption), options, address, site.port(), ledger);
+    {
+        QString error;
+        if (threads > 1 && !serving.start(int(threads - 1), &error))
+            return fail(error);
+    }
 
     std::unique_ptr<WorkerProcesses> others;
     if (!worker && workers > 1) {

@@ -1,6 +1,7 @@
 #include "GuardedTcpServer.h"
 
 #include "ConnectionGuard.h"
+#include "ConnectionLedger.h"
 #include "SiteLog.h"
 
 #include <QTcpSocket>
@@ -27,14 +28,25 @@ constexpr int MIN_CONNECTIONS = 16;
 
 } // namespace
 
-GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, QObject* parent)
-    : QTcpServer(parent), _limits(limits),
-      _maxOpen(limits.maxConnections > 0 ? limits.maxConnections : descriptorBudget()),
+GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits,
+                                   std::shared_ptr<ConnectionLedger> ledger, QObject* parent)
+    : QTcpServer(parent), _limits(limits), _ledger(ledger ? std::move(ledger) : ledgerFor(limits)),
       _trimTimer(new QTimer(this)) {
     setListenBacklogSize(HttpLimits::LISTEN_BACKLOG);
     _trimTimer->setSingleShot(true);
     _trimTimer->setInterval(TRIM_DELAY_MS);
     connect(_trimTimer, &QTimer::timeout, this, &GuardedTcpServer::trimMemory);
+    // Direct from this thread's own connections, queued from another thread's.
+    connect(_ledger.get(), &ConnectionLedger::filled, this, &GuardedTcpServer::stopAccepting);
+    connect(_ledger.get(), &ConnectionLedger::roomAgain, this, &GuardedTcpServer::acceptAgain);
+}
+
+GuardedTcpServer::~GuardedTcpServer() = default;
+
+std::shared_ptr<ConnectionLedger> GuardedTcpServer::ledgerFor(const HttpLimits& limits) {
+    return std::make_shared<ConnectionLedger>(limits.maxConnectionsPerAddress,
+                                              limits.maxConnections > 0 ? limits.maxConnections
+                                                                        : descriptorBudget());
 }
 
 int GuardedTcpServer::descriptorBudget() {
@@ -68,21 +80,21 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         delete socket;
         return;
     }
-    if (_total >= _maxOpen) {
+    const QHostAddress peer = keyOf(socket->peerAddress());
+    switch (_ledger->enter(peer)) {
+    case ConnectionLedger::Entry::Admitted:
+        break;
+    case ConnectionLedger::Entry::AllFull:
         // Accepted in the same round as the one that reached the limit, before accepting
-        // stopped.
-        qCDebug(lcSite) << "at the limit of" << _maxOpen << "connections";
+        // stopped (or by another thread's server at the same moment).
+        qCDebug(lcSite) << "at the limit of" << _ledger->maxOpen() << "connections";
         refuse(socket);
         return;
-    }
-    const QHostAddress peer = keyOf(socket->peerAddress());
-    const int open = _open.value(peer);
-    if (_limits.maxConnectionsPerAddress > 0 && open >= _limits.maxConnectionsPerAddress) {
+    case ConnectionLedger::Entry::AddressFull:
         qCDebug(lcSite).noquote() << "too many connections from" << peer.toString();
         refuse(socket);
         return;
     }
-    _open.insert(peer, open + 1);
     _peak = qMax(_peak, ++_total);
     auto* guard = new ConnectionGuard(socket, peer, _limits, this);
     // The HTTP server takes the socket over while this runs, connecting its own slots, so
@@ -93,30 +105,26 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     guard->watchAfterServer();
     // Stopped after the HTTP server has taken this one: taking a connection turns accepting
     // back on.
-    if (_total >= _maxOpen && !_paused) {
-        // Said once while a flood lasts, not at every connection it brings.
-        if (!_limitReported)
-            qCWarning(lcSite) << "holding" << _total << "connections, the most it may;"
-                              << "accepting again once one closes";
-        _limitReported = true;
-        _paused = true;
-        pauseAccepting();
-    }
+    if (_ledger->isFull())
+        stopAccepting();
+}
+
+void GuardedTcpServer::stopAccepting() {
+    // Also when paused already: the HTTP server's taking a connection turns accepting back on.
+    _paused = true;
+    pauseAccepting();
+}
+
+void GuardedTcpServer::acceptAgain() {
+    if (!_paused || _ledger->isFull())
+        return;
+    _paused = false;
+    resumeAccepting();
 }
 
 void GuardedTcpServer::connectionClosed(const QHostAddress& peer) {
-    const auto it = _open.find(peer);
-    if (it == _open.end())
-        return;
-    if (--it.value() <= 0)
-        _open.erase(it);
     --_total;
-    if (_paused && _total < _maxOpen) {
-        _paused = false;
-        resumeAccepting();
-    }
-    if (_total <= _maxOpen / 2)
-        _limitReported = false;
+    _ledger->leave(peer);
     if (_peak - _total >= TRIM_AFTER_CONNECTIONS)
         _trimTimer->start();
 }

@@ -2,9 +2,11 @@
 
 #include "HttpLimits.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <memory>
+
+class ConnectionLedger;
 
 class QTimer;
 
@@ -19,10 +21,19 @@ class QTimer;
 // descriptor limit leaves): at the limit the server stops accepting, so that newcomers wait in
 // the kernel's listen queue, and starts again when one closes. After a burst of connections
 // has gone, the memory they took is handed back to the system.
+//
+// The counts are kept in a ConnectionLedger: the server's own, or one it shares with the
+// other serving threads of the process, whose caps then hold for them all.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
-    explicit GuardedTcpServer(const HttpLimits& limits, QObject* parent = nullptr);
+    explicit GuardedTcpServer(const HttpLimits& limits,
+                              std::shared_ptr<ConnectionLedger> ledger = {},
+                              QObject* parent = nullptr);
+    ~GuardedTcpServer() override;
+
+    // A ledger for servers of these limits to share (by default the descriptor limit's worth).
+    static std::shared_ptr<ConnectionLedger> ledgerFor(const HttpLimits& limits);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -35,14 +46,15 @@ private:
     static int descriptorBudget();
     static void refuse(QTcpSocket* socket);
     void trimMemory();
+    void stopAccepting();
+    void acceptAgain();
 
     HttpLimits _limits;
-    QHash<QHostAddress, int> _open;
-    int _maxOpen;
+    std::shared_ptr<ConnectionLedger> _ledger;
+    // This server's own connections, and the most it held at once since memory was last
+    // handed back.
     int _total = 0;
-    // Most connections held at once since memory was last handed back.
     int _peak = 0;
     bool _paused = false;
-    bool _limitReported = false;
     QTimer* _trimTimer;
 };

@@ -12,12 +12,11 @@ namespace {
 
 QJsonArray smileRecords(Database& db) {
     QJsonArray smiles;
-    QSqlQuery query =
-        db.run(QStringLiteral("SELECT symbol, path FROM smiles ORDER BY position, id"));
-    while (query.isActive() && query.next()) {
-        smiles.append(QJsonObject{{QStringLiteral("symbol"), query.value(0).toString()},
-                                  {QStringLiteral("path"), query.value(1).toString()}});
-    }
+    db.forEach(QStringLiteral("SELECT symbol, path FROM smiles ORDER BY position, id"), {},
+               [&](const QSqlQuery& query) {
+                   smiles.append(QJsonObject{{QStringLiteral("symbol"), query.value(0).toString()},
+                                             {QStringLiteral("path"), query.value(1).toString()}});
+               });
     return smiles;
 }
 

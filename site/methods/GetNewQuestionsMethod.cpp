@@ -18,7 +18,8 @@ QJsonObject GetNewQuestionsMethod::handle(const ServiceRequest& request, Service
 bool GetNewQuestionsMethod::write(const ServiceRequest& request, ServiceContext& context,
                                   QByteArray* reply) {
     using L = QLatin1StringView;
-    const FeedRequest feed = FeedRequest::fromRequest(request, context.actingMember(request));
+    const FeedRequest feed =
+        FeedRequest::fromRequest(request, [&] { return context.actingMember(request); });
     QuestionFeed::Records rows;
     if (!feed.isEmpty()) {
         const QString sqlDate = SqlDate::normalised(request.text(QStringLiteral("sqldate"), 64));

@@ -35,7 +35,8 @@ QJsonObject GetQuestionsMethod::handle(const ServiceRequest& request, ServiceCon
 bool GetQuestionsMethod::write(const ServiceRequest& request, ServiceContext& context,
                                QByteArray* reply) {
     using L = QLatin1StringView;
-    const FeedRequest feed = FeedRequest::fromRequest(request, context.actingMember(request));
+    const FeedRequest feed =
+        FeedRequest::fromRequest(request, [&] { return context.actingMember(request); });
     const QuestionFeed questions(context.database());
     qint64 from = qBound<qint64>(0, request.number(QStringLiteral("from")).value_or(0), MAX_FROM);
 

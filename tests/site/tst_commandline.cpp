@@ -147,21 +147,29 @@ void TestCommandLine::limitsFromTheCommandLine() {
 }
 
 void TestCommandLine::workersShareOnePort_data() {
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("threads");
     QTest::addColumn<bool>("killFirst");
-    QTest::newRow("stopped with SIGTERM") << false;
-    QTest::newRow("first killed") << true;
+    QTest::newRow("stopped with SIGTERM") << 3 << 1 << false;
+    QTest::newRow("first killed") << 3 << 1 << true;
+    QTest::newRow("serving threads, stopped with SIGTERM") << 1 << 3 << false;
+    QTest::newRow("workers with threads, first killed") << 2 << 2 << true;
 }
 
 void TestCommandLine::workersShareOnePort() {
+    QFETCH(int, workers);
+    QFETCH(int, threads);
     QFETCH(bool, killFirst);
     QTemporaryDir dir;
     QProcess site;
-    const QUrl base(startSite(site, dir, {"--workers", "3"}));
+    const QUrl base(startSite(
+        site, dir, {"--workers", QString::number(workers), "--threads", QString::number(threads)}));
     QVERIFY(base.isValid() && !base.isEmpty());
-    // Three processes, each with a listening socket on the one port.
+    // The processes, and in each its serving threads, each with a listening socket on the one
+    // port.
     const QList<qint64> others = childrenOf(site.processId());
-    QCOMPARE(others.size(), 2);
-    QCOMPARE(listenersOn(quint16(base.port())), 3);
+    QCOMPARE(others.size(), workers - 1);
+    QCOMPARE(listenersOn(quint16(base.port())), workers * threads);
     // Connections land on any of them and see one community.
     const QString device = QStringLiteral("workers-phone");
     for (int i = 0; i < 30; ++i) {
@@ -203,6 +211,9 @@ void TestCommandLine::badOptionsAreRefused_data() {
     QTest::newRow("no workers") << QStringList{"--port", "0", "--data", "DIR", "--workers", "0"};
     QTest::newRow("workers not a number")
         << QStringList{"--port", "0", "--data", "DIR", "--workers", "many"};
+    QTest::newRow("no threads") << QStringList{"--port", "0", "--data", "DIR", "--threads", "0"};
+    QTest::newRow("threads past the bound")
+        << QStringList{"--port", "0", "--data", "DIR", "--threads", "65"};
     QTest::newRow("database of no kind")
         << QStringList{"--port", "0", "--data", "DIR", "--database", "mysql://u@h/d"};
     QTest::newRow("negative cap") << QStringList{

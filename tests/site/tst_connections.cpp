@@ -1,17 +1,22 @@
 // Connections as the site holds them, on raw sockets: requests in any pieces are served, a
 // head or body past its limit and junk are refused at once with their status and closed,
 // connections that stall or sit idle are closed on their timeouts, and one address holds
-// only so many connections at once.
+// only so many connections at once, as do all together, also when serving threads share the
+// port.
 
 #include "SiteTestKit.h"
 
+#include "ServingThreads.h"
 #include "SiteServer.h"
+#include "http/ConnectionLedger.h"
+#include "http/GuardedTcpServer.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace SiteTestKit;
@@ -85,6 +90,7 @@ public:
     }
     // Waits for the site to close the connection.
     bool waitClosed() { return !_closed.isEmpty() || _closed.wait(GUARD_MS); }
+    bool isClosed() const { return !_closed.isEmpty(); }
     QList<Response> responses() const { return responsesIn(_received); }
     QByteArray received() const { return _received; }
 
@@ -92,6 +98,41 @@ private:
     QTcpSocket _socket;
     QSignalSpy _closed;
     QByteArray _received;
+};
+
+// A site of the given options as main.cpp runs it: its first server, and extraThreads
+// serving threads more on the same port, all counting in one ledger.
+class ThreadedSite {
+public:
+    ThreadedSite(const QString& dir, SiteOptions options, int extraThreads)
+        : _options(prepared(dir, options, extraThreads)), _server(dir, _options) {
+        const QHostAddress address(QHostAddress::LocalHost);
+        const auto ledger = GuardedTcpServer::ledgerFor(_options.limits);
+        if (!_server.isReady() || !_server.listen(address, 0, extraThreads > 0, ledger)) {
+            _error = _server.errorString();
+            return;
+        }
+        _threads = std::make_unique<ServingThreads>(dir, _options, address, _server.port(), ledger);
+        if (!_threads->start(extraThreads, &_error))
+            return;
+        _ready = true;
+    }
+    bool isReady() const { return _ready; }
+    QString errorString() const { return _error; }
+    quint16 port() const { return _server.port(); }
+
+private:
+    static SiteOptions prepared(const QString& dir, SiteOptions options, int extraThreads) {
+        // Several connections to one SQLite file, as with several processes.
+        options.sharedDatabase = extraThreads > 0;
+        return siteOptions(dir, options);
+    }
+
+    SiteOptions _options;
+    SiteServer _server;
+    std::unique_ptr<ServingThreads> _threads;
+    QString _error;
+    bool _ready = false;
 };
 
 } // namespace
@@ -110,7 +151,9 @@ private slots:
     void stalledConnectionsClosed_data();
     void stalledConnectionsClosed();
     void idleConnectionClosed();
+    void connectionsPerAddressCapped_data();
     void connectionsPerAddressCapped();
+    void connectionsInAllCapped_data();
     void connectionsInAllCapped();
 
 private:
@@ -278,29 +321,47 @@ void TestConnections::idleConnectionClosed() {
     QCOMPARE(client.responses().size(), 1);
 }
 
+// Serving threads beside the first server: the kernel spreads the connections of one
+// address over them all, and the caps still count them together.
+void servingThreadRows() {
+    QTest::addColumn<int>("extraThreads");
+    QTest::newRow("one server") << 0;
+    QTest::newRow("three serving threads") << 2;
+}
+
+void TestConnections::connectionsPerAddressCapped_data() {
+    servingThreadRows();
+}
+
 void TestConnections::connectionsPerAddressCapped() {
+    QFETCH(int, extraThreads);
     QTemporaryDir dir;
     SiteOptions options;
     options.limits.maxConnectionsPerAddress = 3;
-    SiteServer server(dir.path(), siteOptions(dir.path(), options));
-    QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
+    ThreadedSite server(dir.path(), options, extraThreads);
+    QVERIFY2(server.isReady(), qPrintable(server.errorString()));
 
+    // One more from the same address than it may hold: refused at once, before it says
+    // anything. With serving threads the kernel queues each connection at one of them, and
+    // they take them in no set order, so any one of the four may be the one refused.
     std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<RawClient>(server.port()));
         QVERIFY(held.back()->connected());
     }
-    // One more from the same address: refused at once, before it says anything.
-    RawClient extra(server.port());
-    QVERIFY(extra.connected());
-    QVERIFY(extra.waitClosed());
-    QCOMPARE(extra.responses().size(), 1);
-    QCOMPARE(extra.responses()[0].status, 503);
+    auto isClosed = [](const std::unique_ptr<RawClient>& client) { return client->isClosed(); };
+    QTRY_COMPARE_WITH_TIMEOUT(std::count_if(held.begin(), held.end(), isClosed), 1, GUARD_MS);
+    const auto refused = std::find_if(held.begin(), held.end(), isClosed);
+    QCOMPARE((*refused)->responses().size(), 1);
+    QCOMPARE((*refused)->responses()[0].status, 503);
+    held.erase(refused);
 
     // The connections held are served as before.
-    held[1]->send(serviceHead);
-    QVERIFY(held[1]->waitForResponses(1));
-    QCOMPARE(held[1]->responses()[0].status, 200);
+    for (const auto& client : held) {
+        client->send(serviceHead);
+        QVERIFY(client->waitForResponses(1));
+        QCOMPARE(client->responses()[0].status, 200);
+    }
 
     // Once one of them is gone there is room again.
     held.erase(held.begin());
@@ -311,15 +372,23 @@ void TestConnections::connectionsPerAddressCapped() {
         client.send(serviceHead);
         return client.waitForResponses(1) && client.responses()[0].status == 200;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(servedAnew(), GUARD_MS);
+    // Asked until it is served once: QTRY evaluates its condition again after it held, and
+    // a further connection might come while another thread still counts the last one.
+    bool served = false;
+    QTRY_VERIFY_WITH_TIMEOUT(served || (served = servedAnew()), GUARD_MS);
+}
+
+void TestConnections::connectionsInAllCapped_data() {
+    servingThreadRows();
 }
 
 void TestConnections::connectionsInAllCapped() {
+    QFETCH(int, extraThreads);
     QTemporaryDir dir;
     SiteOptions options;
     options.limits.maxConnections = 3;
-    SiteServer server(dir.path(), siteOptions(dir.path(), options));
-    QVERIFY2(server.isReady() && server.listen(), qPrintable(server.errorString()));
+    ThreadedSite server(dir.path(), options, extraThreads);
+    QVERIFY2(server.isReady(), qPrintable(server.errorString()));
 
     // Each served before the next connects, so that each is accepted on its own.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holding 3 connections"));

@@ -1,9 +1,14 @@
 // Statements the database keeps prepared between calls: each call gets its own values and rows,
 // a row callback may run the same statement again, a failed one is reported and does not
-// stay, and a kept statement leaves the file free for another connection to write.
+// stay, and a kept statement leaves the file free for another connection to write. Counts the
+// database keeps beside their rows follow every change of the rows.
 
 #include "Database.h"
+#include "Member.h"
+#include "MemberStore.h"
+#include "QuestionStore.h"
 #include "SiteTestKit.h"
+#include "SqlDate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +25,8 @@ private slots:
     void rowsMayRunTheSameStatement();
     void failedStatementReportedEveryTime();
     void keptStatementLeavesFileFree();
+    void answerCountFollowsItsRows_data();
+    void answerCountFollowsItsRows();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -36,6 +43,96 @@ void TestDatabase::init() {
     QVERIFY2(_db->open(), qPrintable(_db->errorString()));
     for (const char* key : {"a", "b", "c"})
         QVERIFY(_db->setMeta(key, QStringLiteral("value of ") + key));
+}
+
+namespace {
+
+// What happens to a question's rows, in order.
+enum Change {
+    Answer,         // an answer
+    CommentOnFirst, // a comment on the first answer
+    PollVote,       // the first member's vote on the poll's variant
+    OtherPollVote,  // the second member's
+    DeleteFirst,    // the first answer goes, its comments with it
+    MoveFirstAway,  // the first answer is moved to the other question
+    LiftComment,    // the comment on the first answer becomes an answer of its own
+    DeleteVariant,  // the poll's variant goes, its votes with it
+};
+
+} // namespace
+
+void TestDatabase::answerCountFollowsItsRows_data() {
+    QTest::addColumn<QList<int>>("changes");
+    QTest::addColumn<int>("count");
+    QTest::newRow("answers") << QList<int>{Answer, Answer} << 2;
+    QTest::newRow("a comment is no answer") << QList<int>{Answer, CommentOnFirst} << 1;
+    QTest::newRow("poll votes, a second of one member refused")
+        << QList<int>{PollVote, PollVote, OtherPollVote} << 2;
+    QTest::newRow("an answer deleted with its comments")
+        << QList<int>{Answer, CommentOnFirst, Answer, DeleteFirst} << 1;
+    QTest::newRow("an answer moved away") << QList<int>{Answer, Answer, MoveFirstAway} << 1;
+    QTest::newRow("a comment made an answer")
+        << QList<int>{Answer, CommentOnFirst, LiftComment} << 2;
+    QTest::newRow("a variant deleted with its votes")
+        << QList<int>{PollVote, OtherPollVote, DeleteVariant} << 0;
+}
+
+void TestDatabase::answerCountFollowsItsRows() {
+    QFETCH(QList<int>, changes);
+    QFETCH(int, count);
+    MemberStore members(*_db);
+    QuestionStore store(*_db);
+    const qint64 first = members.addMember(Member{});
+    const qint64 second = members.addMember(Member{});
+    QVERIFY(first > 0 && second > 0);
+    const qint64 question = store.addQuestion(first, "Question", "", SqlDate::now(), true);
+    const qint64 other = store.addQuestion(first, "Other", "", SqlDate::now());
+    const qint64 variant = store.addVariant(question, 0, "Yes");
+    QVERIFY(question > 0 && other > 0 && variant > 0);
+    qint64 firstAnswer = 0;
+    qint64 comment = 0;
+    for (const int change : changes) {
+        switch (Change(change)) {
+        case Answer: {
+            const qint64 id = store.addAnswer(question, 0, second, "answer", SqlDate::now());
+            QVERIFY(id > 0);
+            if (firstAnswer == 0)
+                firstAnswer = id;
+            break;
+        }
+        case CommentOnFirst:
+            comment = store.addAnswer(question, firstAnswer, first, "comment", SqlDate::now());
+            QVERIFY(comment > 0);
+            break;
+        case PollVote:
+            store.addPollVote(question, variant, first, SqlDate::now());
+            break;
+        case OtherPollVote:
+            QVERIFY(store.addPollVote(question, variant, second, SqlDate::now()) > 0);
+            break;
+        case DeleteFirst:
+            QCOMPARE(_db->change("DELETE FROM answers WHERE id = ?", {firstAnswer}), 1);
+            break;
+        case MoveFirstAway:
+            QCOMPARE(_db->change("UPDATE answers SET question_id = ? WHERE id = ?",
+                                 {other, firstAnswer}),
+                     1);
+            break;
+        case LiftComment:
+            QCOMPARE(_db->change("UPDATE answers SET parent_id = NULL WHERE id = ?", {comment}), 1);
+            break;
+        case DeleteVariant:
+            QCOMPARE(_db->change("DELETE FROM poll_variants WHERE id = ?", {variant}), 1);
+            break;
+        }
+    }
+    QCOMPARE(_db->scalar("SELECT answer_count FROM questions WHERE id = ?", {question}).toInt(),
+             count);
+    // And on every question the count is what the rows say.
+    QCOMPARE(_db->scalar("SELECT COUNT(*) FROM questions q WHERE answer_count <> (SELECT COUNT(*)"
+                         " FROM answers n WHERE n.question_id = q.id AND n.parent_id IS NULL)")
+                 .toInt(),
+             0);
 }
 
 void TestDatabase::cleanup() {

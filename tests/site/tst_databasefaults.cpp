@@ -206,9 +206,19 @@ void TestDatabaseFaults::killedInASchemaStep() {
         Database& db = server.context().database();
         // Statements of no values, unprepared (PostgreSQL prepares no ALTER TABLE).
         QSqlQuery alter(db.connection());
-        QVERIFY(alter.exec("ALTER TABLE questions DROP COLUMN search_title"));
-        QVERIFY(alter.exec("ALTER TABLE questions DROP COLUMN search_text"));
-        QVERIFY(alter.exec("DROP INDEX answers_question_parent"));
+        const QStringList takenBack = postgres
+                                          ? QStringList{"DROP TRIGGER answers_counted ON answers",
+                                                        "DROP FUNCTION answers_count_questions()"}
+                                          : QStringList{"DROP TRIGGER answers_counted_insert",
+                                                        "DROP TRIGGER answers_counted_delete",
+                                                        "DROP TRIGGER answers_counted_update"};
+        for (const QString& statement : takenBack + QStringList{"ALTER TABLE questions DROP"
+                                                                " COLUMN answer_count"})
+            QVERIFY2(alter.exec(statement), qPrintable(statement));
+        // The step fills the counts in from the rows: one question gets an answer more, as
+        // it might have while the older site ran.
+        QVERIFY(alter.exec("INSERT INTO answers (question_id, member_id, text) SELECT MIN(id),"
+                           " 1, 'Answered before the step' FROM questions"));
     }
     const int older = Database::SCHEMA_VERSION - 1;
     if (postgres) {
@@ -282,7 +292,7 @@ void TestDatabaseFaults::killedInASchemaStep() {
             look.exec(postgres ? "SELECT MAX(version) FROM site_schema" : "PRAGMA user_version"));
         QVERIFY(look.next());
         QCOMPARE(look.value(0).toInt(), older);
-        QVERIFY(!look.exec("SELECT search_title FROM questions"));
+        QVERIFY(!look.exec("SELECT answer_count FROM questions"));
         look = QSqlQuery();
         raw.close();
         raw = QSqlDatabase();
@@ -300,6 +310,14 @@ void TestDatabaseFaults::killedInASchemaStep() {
                                  .value("questions")
                                  .toArray();
     QVERIFY(!found.isEmpty());
+    // Every question's count is its answers', the one added before the step among them.
+    QCOMPARE(server.context()
+                 .database()
+                 .scalar("SELECT COUNT(*) FROM questions q WHERE answer_count <> (SELECT"
+                         " COUNT(*) FROM answers n WHERE n.question_id = q.id AND"
+                         " n.parent_id IS NULL)")
+                 .toInt(),
+             0);
 }
 
 QTEST_MAIN(TestDatabaseFaults)
