@@ -11,6 +11,7 @@
 #include "core/Const.h"
 #include "core/Json.h"
 #include "feed/MainPage.h"
+#include "question/QuestionPage.h"
 #include "tags/Tag.h"
 
 #include <QHash>
@@ -51,11 +52,11 @@ QHash<QString, PageType>& types() {
         add(Config::pageType());
         add(NewQ::pageType());
         add(Tag::pageType());
+        add(QuestionPage::pageType());
         // Pages of subsystems not built yet, with what their own classes will carry.
         add(standIn(Const::PAGE_NEWS, PageType::word(1)));
         add(standIn(Const::PAGE_USER, PageType::word(238)));
         add(standIn(Const::PAGE_USERS_LIST, usersListTitle));
-        add(standIn(Const::PAGE_QUESTION, PageType::word(179)));
         return m;
     }();
     return map;
