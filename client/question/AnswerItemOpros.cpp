@@ -93,8 +93,8 @@ void AnswerItemOpros::changeSize(double width, const QString& orientation) {
         }
         if (bar) {
             // A share of 0 still shows where the bar starts.
-            placeTopLeft(bar, QPointF(SAFE, barTop));
             bar->setWidth(std::max(1.0, full * _percent / 100.0));
+            placeTopLeft(bar, QPointF(SAFE, barTop));
             const QRectF b = shownRect(bar);
             if (share)
                 share->setY(b.center().y() - share->boundingRect().height() / 2);

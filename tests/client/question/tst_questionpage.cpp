@@ -1,0 +1,543 @@
+#include "SignedInClient.h"
+#include "TestInput.h"
+#include "TestPictures.h"
+#include "api/Api.h"
+#include "core/AppEvent.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/Const.h"
+#include "core/DeviceInfo.h"
+#include "images/ImgViewer.h"
+#include "question/AnswerDrafts.h"
+#include "question/AnswerInput.h"
+#include "question/AnswerItem.h"
+#include "question/AnswerItemOpros.h"
+#include "question/QuestionHeader.h"
+#include "question/QuestionPage.h"
+#include "question/RemotePictures.h"
+#include "question/ThreadReader.h"
+#include "shell/Main.h"
+#include "shell/MainView.h"
+#include "shell/PageManager.h"
+#include "ui/ArtPart.h"
+#include "ui/Fonts.h"
+#include "ui/RowKeeper.h"
+#include "ui/ScrollController.h"
+#include "ui/TextArea.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+constexpr int Q = 77;
+
+QJsonObject answer(int id, int user, const QJsonObject& extra = {}) {
+    QJsonObject r{{"id", id},
+                  {"text", QString("answer %1").arg(id)},
+                  {"dt", "01.02.2026 10:00"},
+                  {"name", "Ann"},
+                  {"surname", "Lee"},
+                  {"ava", ""},
+                  {"question", Q},
+                  {"user", user},
+                  {"user_q", 5},
+                  {"vote", 3},
+                  {"vote_status", 0},
+                  {"best", 0},
+                  {"comment", "0"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        r.insert(it.key(), it.value());
+    return r;
+}
+
+QJsonObject question(int open = 1, int author = 5) {
+    return {{"id", Q},
+            {"title", "Tea or coffee?"},
+            {"text", "Which one, mornings?"},
+            {"dt", "01.02.2026"},
+            {"view", 12},
+            {"cnt_answer", 2},
+            {"name", "Bo"},
+            {"surname", "Kim"},
+            {"ava", ""},
+            {"user", author},
+            {"open", open}};
+}
+
+QByteArray reply(const QJsonObject& fields) {
+    QJsonObject r = fields;
+    r.insert("method", "get_one_q");
+    return QJsonDocument(r).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// The question page of a signed-in client against a scripted service, driven with a finger
+// through the window: building from the thread, votes, the best answer, polls, comment mode,
+// the pull to the tags, posting, the viewer and the back key, and the draft a lost post
+// leaves.
+class TestQuestionPage : public QObject {
+    Q_OBJECT
+
+    SignedInClient _client;
+    Main* _main = nullptr;
+    QByteArray _thread;
+    // A reply per method, taken in turn; a method without one gets the echo.
+    QHash<QString, QList<QByteArray>> _replies;
+    QSet<QString> _hold;
+
+    QGraphicsView* view() const { return _main->view(); }
+    QuestionPage* page() const {
+        return qobject_cast<QuestionPage*>(_main->pages()->currentPage());
+    }
+    QList<FakeService::Request> sent(const QString& method) const {
+        return _client.service()->requestsFor(method);
+    }
+    void settle() {
+        for (int waited = 0; Api::instance()->queueLength() > 0; waited += Api::TICK) {
+            QVERIFY2(waited < Api::WDT / 2, "the service's reply was not taken");
+            Clock::advance(Api::TICK);
+            QTest::qWait(5);
+        }
+        for (int turn = 0; turn < 200 && page() && !page()->keeper()->isSettled(); ++turn)
+            Clock::advance(1);
+        QTest::qWait(5);
+    }
+    void open(const QByteArray& thread) {
+        _thread = thread;
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{"page", Const::PAGE_QUESTION}, {"id", Q}}));
+        settle();
+        QVERIFY(page());
+        QTRY_VERIFY(page()->isShown());
+    }
+    AnswerItem* row(int i) const { return qobject_cast<AnswerItem*>(page()->rows().at(i)); }
+    // The centre of a block's tap area on screen, in the current orientation.
+    QPointF areaCentre(ThreadBlock* block, const QString& name, int id = -1) const {
+        const QString o = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
+        for (const TapArea& a : block->tapAreas()) {
+            if (a.name == name && a.orient == o && (id < 0 || a.id == id))
+                return block->mapToScene(a.rect.center() * DeviceInfo::scaleFactor);
+        }
+        return QPointF(-1, -1);
+    }
+    bool hasArea(ThreadBlock* block, const QString& name) const {
+        return areaCentre(block, name).x() >= 0;
+    }
+    // A tap at the middle of an area, with the list at rest first.
+    void tapArea(ThreadBlock* block, const QString& name, int id = -1) {
+        const QPointF p = areaCentre(block, name, id);
+        QVERIFY2(p.x() >= 0, qPrintable(name));
+        viewTap(view(), p);
+        Clock::advance(50);
+    }
+    // Brings row `i` into the window, as a member's scrolling would.
+    void reveal(int i) {
+        ThreadBlock* r = page()->rows().at(i);
+        page()->scrollController()->scrollTo(QPointF(0, r->y() - 20));
+        settle();
+    }
+    // A finger pulling the list down by `dy` and holding it there, then letting go.
+    void pullDown(double dy) {
+        const QPointF from(DeviceInfo::screenWidth / 2, AppInfo::hdrHeight() + 60);
+        viewDrag(view(), from, from + QPointF(0, dy), 20, 16);
+        Clock::advance(200);
+        viewRelease(view(), from + QPointF(0, dy));
+        for (int i = 0; i < 100; ++i)
+            Clock::advance(16);
+    }
+    QJsonObject twoAnswers(int open = 1) {
+        return {{"question", question(open)},
+                {"url", "http://site.example/q/77"},
+                {"answers", QJsonArray{answer(1, 9), answer(2, SignedInClient::memberId())}}};
+    }
+
+private slots:
+    void initTestCase() {
+        Clock::useVirtualTime();
+        Fonts::install();
+    }
+    void init() {
+        AnswerDrafts::clear();
+        _replies.clear();
+        _hold.clear();
+        _client.setScript([this](const FakeService::Request& r) {
+            if (r.path.startsWith("/img/"))
+                return FakeService::Reaction(FakeService::Action::Respond,
+                                             pngBytes(120, 90, Qt::darkCyan), "image/png");
+            const QString m = r.method();
+            if (_hold.contains(m))
+                return FakeService::hold();
+            if (m == "get_one_q")
+                return FakeService::json(_thread);
+            if (!_replies.value(m).isEmpty())
+                return FakeService::json(_replies[m].takeFirst());
+            return FakeService::json(FakeService::echo(r));
+        });
+        QVERIFY(_client.start(QSize(360, 640),
+                              SignedInClient::withWordIds(SignedInClient::linkedFirst())));
+        _main = _client.main();
+        view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view()));
+    }
+    void cleanup() {
+        _client.stop();
+        _main = nullptr;
+    }
+
+    // Comments follow their parent depth first; an answer's comments take the question's
+    // flag, a comment's comments that comment's own `open`.
+    void depthFirstWithOpenFlags() {
+        const QJsonObject c1a{
+            {"id", 4}, {"open", 0}, {"comments", QJsonArray{QJsonObject{{"id", 5}}}}};
+        const QJsonObject c1{{"id", 3}, {"open", "1"}, {"comments", QJsonArray{c1a}}};
+        const QJsonObject c2{{"id", 6}, {"comments", QJsonArray{QJsonObject{{"id", 7}}}}};
+        const QJsonArray answers{QJsonObject{{"id", 1}, {"comments", QJsonArray{c1, "junk", c2}}},
+                                 QJsonObject{{"id", 2}, {"comments", "not a list"}}};
+        const auto rows = ThreadReader::rows(answers, true);
+        QList<int> ids;
+        QList<bool> open, comment;
+        for (const auto& e : rows) {
+            ids << e.record.value("id").toInt();
+            open << e.open;
+            comment << e.comment;
+        }
+        QCOMPARE(ids, (QList<int>{1, 3, 4, 5, 6, 7, 2}));
+        QCOMPARE(open, (QList<bool>{true, true, true, false, true, false, true}));
+        QCOMPARE(comment, (QList<bool>{false, true, true, true, true, true, false}));
+        // A closed question closes its answers and their first comments.
+        QCOMPARE(ThreadReader::rows(answers, false).at(1).open, false);
+    }
+
+    // A chain far deeper than any reply can bring costs the walk no call-stack room.
+    void deepChainIsFlat() {
+        constexpr int DEPTH = 3000;
+        QJsonObject node{{"id", DEPTH}};
+        for (int i = DEPTH - 1; i >= 1; --i)
+            node = QJsonObject{{"id", i}, {"open", 1}, {"comments", QJsonArray{node}}};
+        const auto rows = ThreadReader::rows(QJsonArray{node}, true);
+        QCOMPARE(rows.size(), DEPTH);
+        QCOMPARE(rows.last().record.value("id").toInt(), DEPTH);
+    }
+
+    void answersAndTheBar() {
+        open(reply(twoAnswers()));
+        QVERIFY(page()->header());
+        QCOMPARE(page()->rows().size(), 2);
+        QVERIFY(page()->answerInput()->isVisible());
+        QCOMPARE(page()->answerInput()->opacity(), 1.0);
+        QVERIFY(!page()->answerInput()->isClosed());
+        // Rows stack under the block.
+        QCOMPARE(row(0)->y(), page()->header()->y() + page()->header()->height());
+        QCOMPARE(row(1)->y(), row(0)->y() + row(0)->height());
+        QCOMPARE(sent("get_one_q").first().value("id"), QString::number(Q));
+    }
+
+    void questionWithoutAnswers() {
+        open(reply({{"question", question()}}));
+        QVERIFY(page()->header());
+        QVERIFY(page()->rows().isEmpty());
+    }
+
+    void closedQuestion() {
+        open(reply(twoAnswers(0)));
+        QVERIFY(page()->answerInput()->isClosed());
+        QVERIFY(!hasArea(row(0), "comment"));
+        QVERIFY(!row(0)->isOpen());
+        tapArea(row(0), "votePlus");
+        settle();
+        QCOMPARE(sent("vote").size(), 0);
+        QCOMPARE(row(0)->vote(), 3);
+    }
+
+    // Only the options show under a poll, answers in the same reply are passed over, and the
+    // list reaches the bottom of the screen.
+    void poll() {
+        QJsonObject r = twoAnswers();
+        r.insert("variant", QJsonArray{QJsonObject{{"id", 31}, {"text", "Tea"}},
+                                       QJsonObject{{"id", 32}, {"text", "Coffee"}}});
+        open(reply(r));
+        QCOMPARE(page()->rows().size(), 2);
+        QVERIFY(qobject_cast<AnswerItemOpros*>(page()->rows().at(0)));
+        QVERIFY(!page()->answerInput()->isVisible());
+        QCOMPARE(page()->scrollController()->viewportSize().height(),
+                 DeviceInfo::screenHeight - AppInfo::hdrHeight());
+        // A vote: the option's id goes as a poll answer, and the page loads again.
+        QuestionPage* before = page();
+        viewTap(view(), page()->rows().at(1)->mapToScene(QPointF(100, 20)));
+        settle();
+        const auto votes = sent("new_answer");
+        QCOMPARE(votes.size(), 1);
+        QCOMPARE(votes[0].value("text"), QStringLiteral("32"));
+        QCOMPARE(votes[0].value("opros"), QStringLiteral("1"));
+        QCOMPARE(votes[0].value("comment_id"), QStringLiteral("0"));
+        QCOMPARE(sent("get_one_q").size(), 2);
+        QVERIFY(page() && page() != before);
+    }
+
+    // The result rows: a null count is 0; from 50 % the count shows inside the bar.
+    void pollResults_data() {
+        QTest::addColumn<QJsonValue>("count");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("shownCount");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("null count") << QJsonValue(QJsonValue::Null) << 0 << 0 << false;
+        QTest::newRow("49 %") << QJsonValue(4) << 49 << 4 << false;
+        QTest::newRow("50 %") << QJsonValue("5") << 50 << 5 << true;
+    }
+    void pollResults() {
+        QFETCH(QJsonValue, count);
+        QFETCH(int, percent);
+        QFETCH(int, shownCount);
+        QFETCH(bool, inside);
+        open(reply({{"question", question()},
+                    {"variant",
+                     QJsonArray{QJsonObject{
+                         {"id", 1}, {"text", "Tea"}, {"count", count}, {"percent", percent}}}}}));
+        auto* option = qobject_cast<AnswerItemOpros*>(page()->rows().at(0));
+        QVERIFY(option->isResult());
+        QCOMPARE(option->count(), shownCount);
+        QCOMPARE(option->countInsideBar(), inside);
+        QVERIFY(option->drawing()->text("txt_cnt2"));
+        QCOMPARE(option->drawing()->text("txt_cnt")->isVisible(), inside);
+        QCOMPARE(option->drawing()->text("txt_cnt2")->isVisible(), !inside);
+        // A result takes no vote.
+        viewTap(view(), option->mapToScene(QPointF(100, 20)));
+        settle();
+        QCOMPARE(sent("new_answer").size(), 0);
+    }
+
+    // The vote rules, with a finger on plus or minus.
+    void votes_data() {
+        QTest::addColumn<int>("author");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<int>("total");
+        QTest::newRow("plus") << 9 << 0 << 1 << "votePlus" << 4;
+        QTest::newRow("minus") << 9 << 0 << 1 << "voteMinus" << 2;
+        QTest::newRow("own row") << -1 << 0 << 1 << "votePlus" << 3;
+        QTest::newRow("voted before") << 9 << 1 << 1 << "voteMinus" << 3;
+        QTest::newRow("closed question") << 9 << 0 << 0 << "votePlus" << 3;
+    }
+    void votes() {
+        QFETCH(int, author);
+        QFETCH(int, status);
+        QFETCH(int, open);
+        QFETCH(QString, area);
+        QFETCH(int, total);
+        const int user = author < 0 ? SignedInClient::memberId() : author;
+        this->open(reply({{"question", question(open)},
+                          {"answers", QJsonArray{answer(1, user, {{"vote_status", status}})}}}));
+        tapArea(row(0), area);
+        settle();
+        QCOMPARE(row(0)->vote(), total);
+        const auto sentVotes = sent("vote");
+        QCOMPARE(sentVotes.size(), total == 3 ? 0 : 1);
+        if (total != 3) {
+            QCOMPARE(sentVotes[0].value("cid"), QStringLiteral("1"));
+            QCOMPARE(sentVotes[0].value("qid"), QString::number(Q));
+            QCOMPARE(sentVotes[0].value("value"), QString::number(total - 3));
+            QVERIFY(row(0)->voteStatus() != 0);
+            // A second tap does nothing.
+            tapArea(row(0), "votePlus");
+            settle();
+            QCOMPARE(sent("vote").size(), 1);
+            QCOMPARE(row(0)->vote(), total);
+        }
+    }
+
+    // On the member's own open question another member's answer offers the choice; the
+    // choice reloads the page.
+    void chooseBestAnswer() {
+        QJsonObject q = question(1, SignedInClient::memberId());
+        open(reply({{"question", q},
+                    {"answers", QJsonArray{answer(1, 9, {{"user_q", SignedInClient::memberId()}}),
+                                           answer(2, SignedInClient::memberId(),
+                                                  {{"user_q", SignedInClient::memberId()}})}}}));
+        QVERIFY(row(0)->canChooseBest());
+        QVERIFY(!row(1)->canChooseBest());
+        QVERIFY(!hasArea(row(1), "best"));
+        QuestionPage* before = page();
+        tapArea(row(0), "best");
+        settle();
+        const auto chosen = sent("chose_best_answer");
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0].value("qid"), QString::number(Q));
+        QCOMPARE(chosen[0].value("cid"), QStringLiteral("1"));
+        QCOMPARE(chosen[0].value("uid"), QStringLiteral("9"));
+        QVERIFY(page() != before);
+        QCOMPARE(sent("get_one_q").size(), 2);
+    }
+
+    void bestMark() {
+        open(reply(
+            {{"question", question()}, {"answers", QJsonArray{answer(1, 9, {{"best", "1"}})}}}));
+        QVERIFY(row(0)->isBest());
+        QCOMPARE(row(0)->drawing()->text("best/txt")->toPlainText(), QStringLiteral("w86"));
+    }
+
+    // Comment mode shows the row alone, at the top; the pull to the tags waits until it is
+    // left again.
+    void commentModeAndThePullToTags() {
+        QJsonArray many;
+        for (int i = 1; i <= 12; ++i)
+            many << answer(i, 9);
+        open(reply({{"question", question()}, {"answers", many}}));
+        tapArea(row(0), "comment");
+        settle();
+        QCOMPARE(page()->commentMode(), 0);
+        QVERIFY(!page()->header()->isVisible());
+        QCOMPARE(row(0)->y(), 0.0);
+        QCOMPARE(row(0)->drawing()->text("btn/txt")->toPlainText(), QStringLiteral("w148"));
+        pullDown(500);
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+        // Leaving it (the same button) brings the thread back.
+        tapArea(row(0), "comment");
+        settle();
+        QCOMPARE(page()->commentMode(), -1);
+        QVERIFY(page()->header()->isVisible());
+        pullDown(500);
+        settle();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_TAG);
+    }
+
+    // An answer is appended and scrolled to; a comment reloads the thread.
+    void posting() {
+        QJsonArray many;
+        for (int i = 1; i <= 12; ++i)
+            many << answer(i, 9);
+        open(reply({{"question", question()}, {"answers", many}}));
+        _replies["new_answer"] << QJsonDocument(
+                                      QJsonObject{{"method", "new_answer"},
+                                                  {"answers",
+                                                   QJsonArray{answer(50, SignedInClient::memberId(),
+                                                                     {{"text", "Mine"}})}}})
+                                      .toJson();
+        page()->answerInput()->setDraft("  Mine  ", "k", QVariantList{41, 42});
+        viewTap(view(), page()->answerInput()->drawing()->part("btn")->mapToScene(
+                            page()->answerInput()->drawing()->part("btn")->contentRect().center()));
+        settle();
+        const auto posts = sent("new_answer");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].value("text"), QStringLiteral("Mine"));
+        QCOMPARE(posts[0].value("comment_id"), QStringLiteral("0"));
+        QCOMPARE(posts[0].value("upload1"), QStringLiteral("41"));
+        QCOMPARE(posts[0].value("upload2"), QStringLiteral("42"));
+        QCOMPARE(page()->rows().size(), 13);
+        QCOMPARE(row(12)->id(), 50);
+        QCOMPARE(row(12)->voteStatus(), 2);
+        for (int i = 0; i < 60; ++i)
+            Clock::advance(16);
+        const ScrollController* s = page()->scrollController();
+        QVERIFY(s->position().y() + s->viewportSize().height() >=
+                row(12)->y() + row(12)->height() - 1);
+        QVERIFY(AnswerDrafts::find(Q, 0).isEmpty());
+
+        // A comment on the first answer goes with its id and reloads the page.
+        QuestionPage* before = page();
+        reveal(0);
+        tapArea(row(0), "comment");
+        settle();
+        page()->answerInput()->setDraft("a comment");
+        page()->answerInput()->send();
+        settle();
+        QCOMPARE(sent("new_answer").size(), 2);
+        QCOMPARE(sent("new_answer")[1].value("comment_id"), QStringLiteral("1"));
+        QVERIFY(page() != before);
+    }
+
+    // A post that never gets its reply leaves what was sent as the question's draft, which
+    // the next opening of the question puts back into the bar.
+    void draftKeptAfterALostPost() {
+        open(reply(twoAnswers()));
+        _hold << "new_answer";
+        page()->answerInput()->setDraft("lost words", "key7", QVariantList{5});
+        page()->answerInput()->send();
+        QCOMPARE(page()->answerInput()->text(), QString());
+        for (int waited = 0; waited <= 2 * Api::WDT + Api::TICK; waited += Api::TICK) {
+            Clock::advance(Api::TICK);
+            QTest::qWait(1);
+        }
+        QVERIFY(_main->pages()->currentName() != Const::PAGE_QUESTION || !page()->isShown());
+        _hold.clear();
+        open(reply(twoAnswers()));
+        QCOMPARE(page()->answerInput()->text(), QStringLiteral("lost words"));
+        QCOMPARE(page()->answerInput()->key(), QStringLiteral("key7"));
+        QCOMPARE(page()->answerInput()->photoIds(), QVariantList{5});
+    }
+
+    // A photo of the question opens the viewer at that photo; the back key closes only the
+    // viewer, the next one leaves the page.
+    void viewerAndBackKey() {
+        QJsonObject r = twoAnswers();
+        r.insert("photo", QJsonArray{"/img/q/1.png", "/img/q/2.png"});
+        open(reply(r));
+        QTRY_COMPARE(page()->header()->photos()->arrived().size(), 2);
+        settle();
+        tapArea(page()->header(), "img", 1);
+        QVERIFY(page()->viewer());
+        QCOMPARE(page()->viewer()->count(), 2);
+        QCOMPARE(page()->viewer()->currentIndex(), 1);
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!page()->viewer());
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+    }
+
+    // Whatever the reply holds, the page shows what it can.
+    void badReplies_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");
+        QJsonObject junk = answer(1, 9);
+        junk["vote"] = "many";
+        junk["photo"] = "not a list";
+        junk["text"] = QJsonObject{{"a", 1}};
+        QTest::newRow("mistyped fields")
+            << reply({{"question", question()}, {"answers", QJsonArray{junk, 7, "x"}}}) << 1;
+        QTest::newRow("no question") << reply({{"answers", QJsonArray{answer(1, 9)}}}) << 1;
+        QTest::newRow("answers not a list")
+            << reply({{"question", question()}, {"answers", 5}}) << 0;
+        QJsonObject fileAsking = question();
+        fileAsking["text"] = "<img src=\"file:///etc/passwd\"><a href=\"file:///etc\">x</a>";
+        QTest::newRow("html asking for files")
+            << reply({{"question", fileAsking}, {"photo", QJsonArray{"../../etc/passwd", 3}}}) << 0;
+        QByteArray deep = "{\"method\":\"get_one_q\",\"question\":{\"id\":77},\"answers\":[";
+        for (int i = 0; i < 3000; ++i)
+            deep += "{\"id\":1,\"comments\":[";
+        for (int i = 0; i < 3000; ++i)
+            deep += "]}";
+        deep += "]}";
+        QTest::newRow("deeper than the reader") << deep << -1;
+    }
+    void badReplies() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        _thread = body;
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{"page", Const::PAGE_QUESTION}, {"id", Q}}));
+        for (int i = 0; i < 20; ++i) {
+            Clock::advance(Api::TICK);
+            QTest::qWait(5);
+        }
+        if (rows < 0) {
+            // Unreadable: the page waits as for a lost reply, and the queue ends it.
+            QVERIFY(page() && !page()->isShown());
+            for (int waited = 0; waited <= Api::WDT + Api::TICK; waited += Api::TICK)
+                Clock::advance(Api::TICK);
+            QTest::qWait(5);
+            QVERIFY(_main->pages()->currentName() != Const::PAGE_QUESTION);
+            return;
+        }
+        QTRY_VERIFY(page() && page()->isShown());
+        QCOMPARE(page()->rows().size(), rows);
+        QVERIFY(page()->header()->height() > 0);
+    }
+};
+
+QTEST_MAIN(TestQuestionPage)
+#include "tst_questionpage.moc"
