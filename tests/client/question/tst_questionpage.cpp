@@ -21,10 +21,13 @@
 #include "shell/PageManager.h"
 #include "ui/ArtPart.h"
 #include "ui/Fonts.h"
+#include "ui/LoaderCircle.h"
 #include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
 #include "ui/TextArea.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,6 +91,9 @@ class TestQuestionPage : public QObject {
     // A reply per method, taken in turn; a method without one gets the echo.
     QHash<QString, QList<QByteArray>> _replies;
     QSet<QString> _hold;
+    // Pictures the service holds back until the test releases them.
+    QSet<QString> _holdPictures;
+    QList<QVariantMap> _toasts;
 
     QGraphicsView* view() const { return _main->view(); }
     QuestionPage* page() const {
@@ -164,7 +170,11 @@ private slots:
         AnswerDrafts::clear();
         _replies.clear();
         _hold.clear();
+        _holdPictures.clear();
+        _toasts.clear();
         _client.setScript([this](const FakeService::Request& r) {
+            if (_holdPictures.contains(r.path))
+                return FakeService::hold();
             if (r.path.startsWith("/img/"))
                 return FakeService::Reaction(FakeService::Action::Respond,
                                              pngBytes(120, 90, Qt::darkCyan), "image/png");
@@ -180,6 +190,8 @@ private slots:
         QVERIFY(_client.start(QSize(360, 640),
                               SignedInClient::withWordIds(SignedInClient::linkedFirst())));
         _main = _client.main();
+        AppInfo::stage()->addEventListener(AppEvent::TOAST, _main,
+                                           [this](const AppEvent& e) { _toasts << e.data(); });
         view()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view()));
     }
@@ -487,6 +499,157 @@ private slots:
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
         QTest::keyClick(view(), Qt::Key_Escape);
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_MAIN);
+    }
+
+    // The block: the avatar opens the author's profile; the link button copies the address
+    // and says so.
+    void headerTaps() {
+        open(reply(twoAnswers()));
+        tapArea(page()->header(), "url");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://site.example/q/77"));
+        QCOMPARE(_toasts.size(), 1);
+        QCOMPARE(_toasts[0].value("text").toString(), QStringLiteral("w454"));
+        tapArea(page()->header(), "ava");
+        settle();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_USER);
+    }
+
+    // Without photos there is no strip, and a short text still puts the link button at 150
+    // or lower.
+    void shortQuestionWithoutPhotos() {
+        open(reply(twoAnswers()));
+        QuestionHeader* h = page()->header();
+        QVERIFY(!h->drawing()->part("photo") || !h->drawing()->part("photo")->isVisible());
+        const QString o = DeviceInfo::isPortrait() ? Const::PORTRAIT : Const::LANDSCAPE;
+        for (const TapArea& a : h->tapAreas()) {
+            QVERIFY(a.name != QLatin1String("img"));
+            if (a.name == QLatin1String("url") && a.orient == o)
+                QVERIFY(a.rect.top() >= QuestionHeader::MIN_Y_FOOTER - 0.5);
+        }
+    }
+
+    // Photos stand in the order they arrived, and the viewer shows them so.
+    void photosInArrivalOrder() {
+        _holdPictures << "/img/q/1.png";
+        QJsonObject r = twoAnswers();
+        r.insert("photo", QJsonArray{"/img/q/1.png", "/img/q/2.png"});
+        open(reply(r));
+        QTRY_COMPARE(page()->header()->photos()->arrived().size(), 1);
+        QVERIFY(page()->header()->photos()->arrived().at(0).address.endsWith("/img/q/2.png"));
+        QTRY_COMPARE(_client.service()->heldCount(), 1);
+        _client.service()->releaseHeld(pngBytes(60, 90, Qt::red), "image/png");
+        QTRY_COMPARE(page()->header()->photos()->arrived().size(), 2);
+        settle();
+        tapArea(page()->header(), "img", 1);
+        QVERIFY(page()->viewer());
+        QCOMPARE(page()->viewer()->currentIndex(), 1);
+        // The second to arrive is the one held back: 60 by 90, taller than wide.
+        const QPixmap shown = page()->viewer()->shownBitmap(1);
+        QVERIFY(shown.height() > shown.width());
+    }
+
+    // A turn shows the other copy, made beforehand.
+    void turnShowsThePreparedCopy() {
+        open(reply(twoAnswers()));
+        const qint64 landscape = page()->header()->bitmap(Const::LANDSCAPE).cacheKey();
+        QVERIFY(landscape != 0);
+        view()->resize(640, 360);
+        QTRY_COMPARE(DeviceInfo::aspectRatio, Const::LANDSCAPE);
+        settle();
+        QCOMPARE(page()->header()->shownOrientation(), Const::LANDSCAPE);
+        QCOMPARE(page()->header()->bitmap(Const::LANDSCAPE).cacheKey(), landscape);
+        QCOMPARE(row(0)->y(), page()->header()->y() + page()->header()->height());
+        view()->resize(360, 640);
+        QTRY_COMPARE(DeviceInfo::aspectRatio, Const::PORTRAIT);
+    }
+
+    // With the choose-best button the footer moves to the left; without it, it is centred.
+    void chooseBestMovesTheFooter() {
+        const int me = SignedInClient::memberId();
+        open(reply({{"question", question(1, me)},
+                    {"answers", QJsonArray{answer(1, 9, {{"user_q", me}}), answer(2, 9)}}}));
+        const QString o = Const::PORTRAIT;
+        auto plusLeft = [o](AnswerItem* r) {
+            for (const TapArea& a : r->tapAreas())
+                if (a.name == QLatin1String("votePlus") && a.orient == o)
+                    return a.rect.left();
+            return -1.0;
+        };
+        QVERIFY(row(0)->canChooseBest());
+        QVERIFY(!row(1)->canChooseBest());
+        QVERIFY(qAbs(plusLeft(row(0)) - AppInfo::SAFE_ZONE) < 15);
+        QVERIFY(plusLeft(row(1)) > 100);
+    }
+
+    // A row that takes no vote shows its footer without colour, on the copy itself.
+    void greyFooter_data() {
+        QTest::addColumn<int>("author");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("may vote") << 9 << 1 << false;
+        QTest::newRow("own row") << -1 << 1 << true;
+        QTest::newRow("closed question") << 9 << 0 << true;
+    }
+    void greyFooter() {
+        QFETCH(int, author);
+        QFETCH(int, open);
+        QFETCH(bool, grey);
+        const int user = author < 0 ? SignedInClient::memberId() : author;
+        this->open(reply({{"question", question(open)}, {"answers", QJsonArray{answer(1, user)}}}));
+        QRectF plus;
+        for (const TapArea& a : row(0)->tapAreas())
+            if (a.name == QLatin1String("votePlus") && a.orient == Const::PORTRAIT)
+                plus = a.rect;
+        const QImage copy = row(0)->bitmap(Const::PORTRAIT).toImage();
+        const double k = copy.width() / (DeviceInfo::screenWidth / DeviceInfo::scaleFactor);
+        int coloured = 0;
+        for (int y = int(plus.top() * k); y < int(plus.bottom() * k); ++y)
+            for (int x = int(plus.left() * k); x < int(plus.right() * k); ++x) {
+                const QColor c = copy.pixelColor(x, y);
+                coloured += qAbs(c.red() - c.green()) > 40 || qAbs(c.green() - c.blue()) > 40;
+            }
+        QCOMPARE(coloured == 0, grey);
+    }
+
+    // A post whose reply brings no record adds no row.
+    void postReplyWithoutRecord() {
+        open(reply(twoAnswers()));
+        page()->answerInput()->setDraft("words");
+        page()->answerInput()->send();
+        settle();
+        QCOMPARE(sent("new_answer").size(), 1);
+        QCOMPARE(page()->rows().size(), 2);
+        QVERIFY(!page()->progress()->isVisible());
+        // A text of blanks goes nowhere.
+        page()->answerInput()->setDraft(" \n  ");
+        page()->answerInput()->send();
+        settle();
+        QCOMPARE(sent("new_answer").size(), 1);
+    }
+
+    // A lost comment waits for its row: back in comment mode on it, the bar has it again,
+    // while the question's own answer draft stays empty.
+    void commentDraftKeptForItsRow() {
+        open(reply(twoAnswers()));
+        tapArea(row(0), "comment");
+        settle();
+        _hold << "new_answer";
+        page()->answerInput()->setDraft("lost comment");
+        page()->answerInput()->send();
+        for (int waited = 0; waited <= 2 * Api::WDT + Api::TICK; waited += Api::TICK) {
+            Clock::advance(Api::TICK);
+            QTest::qWait(1);
+        }
+        _hold.clear();
+        open(reply(twoAnswers()));
+        QCOMPARE(page()->answerInput()->text(), QString());
+        tapArea(row(0), "comment");
+        settle();
+        QCOMPARE(page()->answerInput()->text(), QStringLiteral("lost comment"));
+        page()->answerInput()->send();
+        settle();
+        QCOMPARE(sent("new_answer").last().value("comment_id"), QStringLiteral("1"));
+        QVERIFY(AnswerDrafts::find(Q, 1).isEmpty());
     }
 
     // Whatever the reply holds, the page shows what it can.
