@@ -1,8 +1,9 @@
 // The question page of the real client at 720 x 1280 screen points (scale factor 1) over the
 // demo site's long thread (1,000 answers and comments, a third of them nested, chains 50
 // levels deep, photos and smiles in many). The thread's get_one_q reply is fetched once from
-// a fresh demo site, then served by a scripted service on loopback, so that the figures are
-// the client's alone.
+// a fresh demo site, then served by a scripted service on loopback together with the
+// thread's avatars and photos (fetched from the site beforehand), so that the figures are the
+// client's alone.
 //
 // Figures (medians of repeated openings, p90 and max beside them):
 // - from the reply leaving the service to the first screen shown: the reply read, the rows
@@ -40,6 +41,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -115,6 +120,55 @@ QByteArray fetchThread(const SiteProcess& site, qint64& id) {
     return body;
 }
 
+// Every picture the thread names (avatars, photos), as paths on the site.
+QStringList picturePaths(const QByteArray& thread) {
+    QStringList out;
+    std::vector<QJsonValue> todo{QJsonDocument::fromJson(thread).object()};
+    while (!todo.empty()) {
+        const QJsonValue v = todo.back();
+        todo.pop_back();
+        if (v.isArray()) {
+            for (const QJsonValue& e : v.toArray())
+                todo.push_back(e);
+        } else if (v.isObject()) {
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                if ((it.key() == QLatin1String("ava") && it.value().isString()) ||
+                    (it.key() == QLatin1String("photo") && it.value().isArray())) {
+                    const QJsonArray list =
+                        it.value().isArray() ? it.value().toArray() : QJsonArray{it.value()};
+                    for (const QJsonValue& p : list) {
+                        QString path = p.toString();
+                        if (path.isEmpty() || path.startsWith(QLatin1String("http")))
+                            continue;
+                        if (!path.startsWith(QLatin1Char('/')))
+                            path.prepend(QLatin1Char('/'));
+                        if (!out.contains(path))
+                            out << path;
+                    }
+                } else {
+                    todo.push_back(it.value());
+                }
+            }
+        }
+    }
+    return out;
+}
+
+QHash<QString, QByteArray> fetchPictures(const SiteProcess& site, const QStringList& paths) {
+    QHash<QString, QByteArray> out;
+    QNetworkAccessManager net;
+    for (const QString& path : paths) {
+        QNetworkReply* reply = net.get(QNetworkRequest(QUrl(site.baseUrl() + path.mid(1))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        out.insert(path, reply->readAll());
+        reply->deleteLater();
+    }
+    return out;
+}
+
 struct Opening {
     double firstScreenMs = 0;
     double longestStallMs = 0;
@@ -136,6 +190,7 @@ int main(int argc, char** argv) {
 
     qint64 id = 0;
     QByteArray thread;
+    QHash<QString, QByteArray> pictures;
     {
         SiteProcess site;
         if (!site.start()) {
@@ -143,6 +198,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         thread = fetchThread(site, id);
+        pictures = fetchPictures(site, picturePaths(thread));
     }
     if (thread.isEmpty() || id <= 0) {
         std::fprintf(stderr, "no thread from the site\n");
@@ -158,6 +214,9 @@ int main(int argc, char** argv) {
             replyLeft = clock.nsecsElapsed();
             return FakeService::json(thread);
         }
+        if (pictures.contains(r.path))
+            return FakeService::Reaction(FakeService::Action::Respond, pictures.value(r.path),
+                                         "image/png");
         return FakeService::json(FakeService::echo(r));
     });
     if (!client.start(QSize(720, 1280))) {
@@ -175,6 +234,9 @@ int main(int argc, char** argv) {
         AppInfo::stage()->dispatchEvent(
             AppEvent(AppEvent::CHANGE_PAGE,
                      {{QStringLiteral("page"), Const::PAGE_QUESTION}, {QStringLiteral("id"), id}}));
+        // The page this one replaced goes now, as the application's own event loop would
+        // delete it (processEvents alone leaves deferred deletions for an outer loop).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qint64 shownAt = 0;
         QuestionPage* p = page();
         QObject::connect(p, &QuestionPage::laidOut, p, [&] {
@@ -206,7 +268,10 @@ int main(int argc, char** argv) {
         settle.push_back(settledMs);
         rows = int(p->rows().size());
     }
-    std::printf("thread of %d rows at 720x1280, %d openings\n", rows, openings);
+    // The pictures of the first screen come in.
+    idle(1500);
+    std::printf("thread of %d rows at 720x1280 with %d distinct pictures, %d openings\n", rows,
+                int(pictures.size()), openings);
     std::printf("get_one_q reply to first screen: median %.1f ms (p90 %.1f, max %.1f)\n",
                 percentile(first, 0.5), percentile(first, 0.9), percentile(first, 1.0));
     std::printf("longest stall while the rest is built: median %.1f ms (p90 %.1f, max %.1f); "

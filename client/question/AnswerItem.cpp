@@ -175,6 +175,12 @@ void AnswerItem::releaseDrawing() {
 
 void AnswerItem::releaseContent() {
     releaseDrawing();
+    // The pictures' pixels go too (the cache keeps what its budget allows); their order stays.
+    if (isKept()) {
+        _photos->release();
+        if (_avatar)
+            _avatar->release();
+    }
     ThreadBlock::releaseContent();
 }
 
@@ -191,7 +197,7 @@ void AnswerItem::showAvatar() {
     if (!img || img->data(0).toBool())
         return;
     img->setData(0, true);
-    const RemotePictures::Picture& picture = _avatar->arrived().first();
+    const RemotePictures::Picture picture = _avatar->arrived().first();
     // The frame is round: the picture is cut to its circle.
     auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
     round->setPen(Qt::NoPen);

@@ -116,7 +116,7 @@ void QuestionHeader::showAvatar() {
     if (!img || img->data(0).toBool())
         return;
     img->setData(0, true);
-    const RemotePictures::Picture& picture = _avatar->arrived().first();
+    const RemotePictures::Picture picture = _avatar->arrived().first();
     auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
     round->setPen(Qt::NoPen);
     round->setBrush(Qt::NoBrush);
