@@ -114,13 +114,15 @@ void AnswerItemOpros::changeSize(double width, const QString& orientation) {
         ArtPart* plus = _cont->part(QStringLiteral("btn_plus"));
         double textX = SAFE;
         double signBottom = SAFE;
+        double signW = 0;
         if (plus) {
             placeTopLeft(plus, QPointF(SAFE, SAFE));
             textX = rightOf(plus) + SAFE;
             signBottom = bottomOf(plus);
+            signW = shownRect(plus).width();
         }
         if (txt) {
-            txt->setWrapWidth(std::max(1.0, W - (textX - SAFE) - 3 * SAFE));
+            txt->setWrapWidth(std::max(1.0, W - signW - 3 * SAFE));
             // Level with the sign's middle when the text is one line, from its top when longer.
             const double h = txt->boundingRect().height();
             txt->setPos(textX, std::max(SAFE, (SAFE + signBottom) / 2 - h / 2));

@@ -72,7 +72,7 @@ QuestionHeader::QuestionHeader(const QJsonObject& question, const QJsonValue& ph
     }
     _titleBox = makeTextBox(35, 0x1893BF, _cont);
     setCappedHtml(_titleBox, _ttl);
-    _textBox = makeTextBox(30, 0x555555, _cont);
+    _textBox = makeTextBox(35, 0x555555, _cont);
     setCappedHtml(_textBox, _text);
     _smileLayer = new Layer(_cont);
     _smileLayer->setZValue(1);

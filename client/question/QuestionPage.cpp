@@ -113,6 +113,9 @@ QVariant QuestionPage::itemChange(GraphicsItemChange change, const QVariant& val
     // which the next page needs.
     if (change == ItemVisibleHasChanged && !value.toBool())
         closeViewer();
+    // Back from the tags (or wherever the page led): the pull may lead there again.
+    if (change == ItemVisibleHasChanged && value.toBool())
+        _leaving = false;
     return SimplePage::itemChange(change, value);
 }
 

@@ -652,6 +652,84 @@ private slots:
         QVERIFY(AnswerDrafts::find(Q, 1).isEmpty());
     }
 
+    // Back from the tags, the page still leads there, and still takes taps.
+    void pullAgainAfterComingBack() {
+        QJsonArray many;
+        for (int i = 1; i <= 12; ++i)
+            many << answer(i, 9);
+        open(reply({{"question", question()}, {"answers", many}}));
+        QuestionPage* thread = page();
+        pullDown(500);
+        settle();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_TAG);
+        QTest::keyClick(view(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(page(), thread);
+        QVERIFY(thread->isVisible());
+        tapArea(row(0), "votePlus");
+        settle();
+        QCOMPARE(sent("vote").size(), 1);
+        pullDown(500);
+        settle();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_TAG);
+    }
+
+    // A reloaded page takes taps like the first.
+    void tapsAfterAReload() {
+        const int me = SignedInClient::memberId();
+        open(reply({{"question", question(1, me)},
+                    {"answers", QJsonArray{answer(1, 9, {{"user_q", me}})}}}));
+        tapArea(row(0), "best");
+        settle();
+        QVERIFY(page()->isShown());
+        tapArea(row(0), "voteMinus");
+        settle();
+        QCOMPARE(sent("vote").size(), 1);
+        QCOMPARE(sent("vote")[0].value("value"), QStringLiteral("-1"));
+    }
+
+    // A page change while the viewer is open closes it: the header comes back for the next
+    // page.
+    void viewerClosesWithThePage() {
+        QJsonObject r = twoAnswers();
+        r.insert("photo", QJsonArray{"/img/q/1.png"});
+        open(reply(r));
+        QTRY_COMPARE(page()->header()->photos()->arrived().size(), 1);
+        settle();
+        tapArea(page()->header(), "img", 0);
+        QVERIFY(page()->viewer());
+        QVERIFY(!AppInfo::hdrShow());
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{"page", Const::PAGE_USER}, {"id", 9}}));
+        settle();
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_USER);
+        QVERIFY(AppInfo::hdrShow());
+    }
+
+    // Rows far from the window give their pictures back; scrolled to again, they show them.
+    void farRowsGetTheirPhotosBack() {
+        QJsonArray many;
+        for (int i = 1; i <= 40; ++i)
+            many << answer(i, 9,
+                           {{"photo", QJsonArray{QString("/img/a/%1.png").arg(i)}},
+                            {"text", QString("answer %1 with a longer text that takes a "
+                                             "second line on the phone")
+                                         .arg(i)}});
+        open(reply({{"question", question()}, {"answers", many}}));
+        QTRY_COMPARE(row(0)->photos()->arrived().size(), 1);
+        reveal(39);
+        QTRY_COMPARE(row(39)->photos()->arrived().size(), 1);
+        QVERIFY(!page()->keeper()->isOnScreen(row(0)));
+        QVERIFY(row(0)->photos()->arrived().isEmpty());
+        const QSizeF size = row(0)->copySize(Const::PORTRAIT);
+        reveal(0);
+        QTRY_COMPARE(row(0)->photos()->arrived().size(), 1);
+        QVERIFY(page()->keeper()->isOnScreen(row(0)));
+        QCOMPARE(row(0)->copySize(Const::PORTRAIT), size);
+        tapArea(row(0), "img", 0);
+        QVERIFY(page()->viewer());
+    }
+
     // Whatever the reply holds, the page shows what it can.
     void badReplies_data() {
         QTest::addColumn<QByteArray>("body");
