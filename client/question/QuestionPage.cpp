@@ -52,6 +52,8 @@ QuestionPage::QuestionPage(QGraphicsItem* parent) : SimplePage(parent) {
     _keeper = new RowKeeper(_cont, this);
     connect(_cont, &QGraphicsObject::yChanged, this, &QuestionPage::manageCopies);
     connect(_keeper, &RowKeeper::heightsChanged, this, &QuestionPage::layoutLater);
+    // A bar grown with its text leaves the list less room.
+    connect(_answerInput, &AnswerInput::heightChanged, this, &QuestionPage::layoutLater);
     if (EventDispatcher* stage = AppInfo::stage())
         stage->addEventListener(AppEvent::SMILES_READY, this,
                                 [this](const AppEvent&) { smilesArrived(); });
@@ -191,9 +193,9 @@ void QuestionPage::layout() {
     double barH = 0;
     if (bar) {
         _answerInput->setOpacity(1);
+        // It places itself: at the bottom, or above the soft keyboard while that shows.
         _answerInput->relayout();
         barH = _answerInput->height();
-        _answerInput->setY(DeviceInfo::screenHeight - barH - hdr);
     }
     const double V = std::max(1.0, DeviceInfo::screenHeight - _mask->y() - barH - hdr);
     _mask->setRect(0, 0, DeviceInfo::screenWidth, V);

@@ -241,6 +241,16 @@ private slots:
         QCOMPARE(page()->rows().size(), 2);
         QVERIFY(page()->answerInput()->isVisible());
         QCOMPARE(page()->answerInput()->opacity(), 1.0);
+        const double barTop = page()->answerInput()->scenePos().y();
+        QCOMPARE(barTop + page()->answerInput()->height(), DeviceInfo::screenHeight);
+        // The list ends where the bar begins, and follows it as it grows with its text.
+        QCOMPARE(page()->scrollController()->viewportSize().height(),
+                 barTop - AppInfo::hdrHeight());
+        page()->answerInput()->setDraft("one\ntwo\nthree");
+        settle();
+        QVERIFY(page()->answerInput()->scenePos().y() < barTop);
+        QCOMPARE(page()->scrollController()->viewportSize().height(),
+                 page()->answerInput()->scenePos().y() - AppInfo::hdrHeight());
         QVERIFY(!page()->answerInput()->isClosed());
         // Rows stack under the block.
         QCOMPARE(row(0)->y(), page()->header()->y() + page()->header()->height());
