@@ -9,6 +9,7 @@
 //   poll_before.png        a poll the member has not voted in
 //   poll_after.png         the same poll after the member's vote
 //   thread_viewer.png      a photo of the thread in the viewer, zoomed in
+//   thread_viewer_landscape.png, poll_after_landscape.png   the same after a turn
 
 #include "SiteProcess.h"
 #include "TestEnv.h"
@@ -77,7 +78,7 @@ bool open(Main* main, qint64 id) {
                  {{QStringLiteral("page"), Const::PAGE_QUESTION}, {QStringLiteral("id"), id}}));
     if (!waitFor([main] { return page(main) && page(main)->isShown(); }))
         return false;
-    QTest::qWait(1500); // avatars and photos
+    QTest::qWait(2500); // avatars and photos
     return true;
 }
 
@@ -178,6 +179,12 @@ int main(int argc, char** argv) {
         }
         QTest::qWait(900);
         save(main.get(), QStringLiteral("thread_viewer"));
+        if (turn(main.get(), QSize(640, 360))) {
+            QTest::qWait(900);
+            save(main.get(), QStringLiteral("thread_viewer_landscape"));
+            turn(main.get(), QSize(360, 640));
+            QTest::qWait(600);
+        }
         QTest::keyClick(main->view(), Qt::Key_Escape);
         QTest::qWait(300);
     }
@@ -198,6 +205,12 @@ int main(int argc, char** argv) {
             waitFor([m, p] { return page(m) && page(m) != p && page(m)->isShown(); });
             QTest::qWait(800);
             save(main.get(), QStringLiteral("poll_after"));
+            if (turn(main.get(), QSize(640, 360))) {
+                QTest::qWait(600);
+                save(main.get(), QStringLiteral("poll_after_landscape"));
+                turn(main.get(), QSize(360, 640));
+                QTest::qWait(600);
+            }
         }
     }
 

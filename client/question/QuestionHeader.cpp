@@ -85,6 +85,8 @@ QuestionHeader::QuestionHeader(const QJsonObject& question, const QJsonValue& ph
         }
     }
     _cont->setText(QStringLiteral("btn_url/txt"), AppInfo::word(WORD_LINK));
+    // An avatar the cache held is here already, with no arrival to wait for.
+    showAvatar();
 }
 
 QuestionHeader::~QuestionHeader() = default;

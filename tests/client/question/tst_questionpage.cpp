@@ -740,6 +740,25 @@ private slots:
         QVERIFY(page()->viewer());
     }
 
+    // The author's avatar is in the block's copy, on the first opening and on the next, when
+    // the picture comes from the cache at once.
+    void avatarInTheBlock() {
+        QJsonObject r = twoAnswers();
+        QJsonObject q = question();
+        q["ava"] = "img/ava/5.png";
+        r["question"] = q;
+        for (int opening = 0; opening < 2; ++opening) {
+            open(reply(r));
+            QTRY_VERIFY(page()->header()->drawing()->part("ava/img")->data(0).toBool());
+            settle();
+            const QPointF centre = areaCentre(page()->header(), "ava");
+            const QImage copy = page()->header()->bitmap(Const::PORTRAIT).toImage();
+            const QPointF inCopy =
+                page()->header()->mapFromScene(centre) * (copy.width() / DeviceInfo::screenWidth);
+            QCOMPARE(copy.pixelColor(inCopy.toPoint()), QColor(Qt::darkCyan));
+        }
+    }
+
     // Whatever the reply holds, the page shows what it can.
     void badReplies_data() {
         QTest::addColumn<QByteArray>("body");
