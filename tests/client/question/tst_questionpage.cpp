@@ -26,12 +26,15 @@
 #include "ui/ScrollController.h"
 #include "ui/TextArea.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -756,6 +759,99 @@ private slots:
             const QPointF inCopy =
                 page()->header()->mapFromScene(centre) * (copy.width() / DeviceInfo::screenWidth);
             QCOMPARE(copy.pixelColor(inCopy.toPoint()), QColor(Qt::darkCyan));
+            // A turn shows the other copy, avatar and all.
+            view()->resize(640, 360);
+            QTRY_COMPARE(DeviceInfo::aspectRatio, Const::LANDSCAPE);
+            settle();
+            QVERIFY(!view()->grab().isNull());
+            view()->resize(360, 640);
+            QTRY_COMPARE(DeviceInfo::aspectRatio, Const::PORTRAIT);
+            settle();
+            QVERIFY(!view()->grab().isNull());
+        }
+    }
+
+    // A poll voted in, loaded again with its results and turned: the member sees the results
+    // in both orientations.
+    void pollResultsAfterTheVoteAndATurn() {
+        QJsonObject q = question();
+        q["ava"] = "img/ava/5.png";
+        open(reply({{"question", q},
+                    {"variant", QJsonArray{QJsonObject{{"id", 31}, {"text", "Tea"}},
+                                           QJsonObject{{"id", 32}, {"text", "Coffee"}}}}}));
+        QTRY_VERIFY(page()->header()->drawing()->part("ava/img")->data(0).toBool());
+        _thread = reply(
+            {{"question", q},
+             {"variant",
+              QJsonArray{
+                  QJsonObject{{"id", 31}, {"text", "Tea"}, {"count", 1}, {"percent", 100}},
+                  QJsonObject{{"id", 32}, {"text", "Coffee"}, {"count", 0}, {"percent", 0}}}}});
+        QuestionPage* before = page();
+        viewTap(view(), page()->rows().at(0)->mapToScene(QPointF(100, 20)));
+        settle();
+        QVERIFY(page() != before);
+        QTRY_VERIFY(page()->isShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(qobject_cast<AnswerItemOpros*>(page()->rows().at(0))->isResult());
+        for (const QSize& size : {QSize(640, 360), QSize(360, 640)}) {
+            view()->resize(size);
+            QTRY_COMPARE(view()->size(), size);
+            settle();
+            QVERIFY(!view()->grab().isNull());
+            QTest::qWait(50);
+        }
+    }
+
+    // The viewer zoomed and turned with its page, closed by the back key; the pages after it
+    // draw and turn as before.
+    void viewerZoomedAndTurned() {
+        QJsonObject r = twoAnswers();
+        r.insert("photo", QJsonArray{"/img/q/1.png", "/img/q/2.png"});
+        open(reply(r));
+        QTRY_COMPARE(page()->header()->photos()->arrived().size(), 2);
+        settle();
+        // An index of fixed depth over a fixed area, as a scene settles into after a while.
+        _main->scene()->setSceneRect(0, 0, 1280, 1280);
+        _main->scene()->setBspTreeDepth(6);
+        tapArea(page()->header(), "img", 0);
+        QVERIFY(page()->viewer());
+        const QPoint c(view()->width() / 2, view()->height() / 2);
+        for (int i = 0; i < 4; ++i) {
+            QWheelEvent wheel(c, view()->mapToGlobal(c), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view()->viewport(), &wheel);
+        }
+        for (int i = 0; i < 60; ++i)
+            Clock::advance(16);
+        // The scene files its items in its index on a turn of the event loop.
+        QTest::qWait(50);
+        for (const QSize& size : {QSize(640, 360), QSize(360, 640)}) {
+            view()->resize(size);
+            QTRY_COMPARE(view()->size(), size);
+            for (int i = 0; i < 60; ++i)
+                Clock::advance(16);
+            QVERIFY(!view()->grab().isNull());
+            QTest::qWait(50);
+        }
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!page()->viewer());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The scene finds nothing of the viewer once it has gone, wherever it looks: a viewer
+        // left filed under its bounds before the turn would be read after its deletion.
+        for (const QRectF& area : {QRectF(0, 0, 640, 640), QRectF(0, 380, 360, 260)}) {
+            const auto found = _main->scene()->items(area);
+            for (QGraphicsItem* item : found)
+                QVERIFY(!dynamic_cast<ImgViewer*>(item));
+        }
+        for (int i = 0; i < 60; ++i)
+            Clock::advance(16);
+        QTest::qWait(20);
+        open(reply(twoAnswers()));
+        for (const QSize& size : {QSize(640, 360), QSize(360, 640)}) {
+            view()->resize(size);
+            QTRY_COMPARE(view()->size(), size);
+            settle();
+            QVERIFY(!view()->grab().isNull());
         }
     }
 
