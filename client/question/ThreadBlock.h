@@ -31,10 +31,11 @@ struct TapArea {
 class ThreadBlock : public BasicUIElement {
     Q_OBJECT
 public:
-    // The most of one text a thread shows: far more than any member writes, but a text of
-    // megabytes would make a copy taller than any bitmap may be.
-    static constexpr int MAX_TEXT_CHARS = 20000;
-    static constexpr int MAX_TEXT_LINES = 400;
+    // The most of one text a thread shows: more than the site takes from a member (5,000
+    // characters), while a text of megabytes, or of thousands of line breaks, would make a
+    // copy taller than any bitmap may be.
+    static constexpr int MAX_TEXT_CHARS = 6000;
+    static constexpr int MAX_TEXT_LINES = 200;
 
     explicit ThreadBlock(QGraphicsItem* parent = nullptr);
 

@@ -855,6 +855,25 @@ private slots:
         }
     }
 
+    // A text of a megabyte, or of thousands of line breaks, is cut with "…": the copy stays
+    // within what a bitmap may be.
+    void hugeTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("long") << QString(1 << 20, QLatin1Char('y'));
+        QTest::newRow("line breaks") << QString("x<br>").repeated(20000);
+        QTest::newRow("paragraphs") << QString("<p>x</p>").repeated(20000);
+    }
+    void hugeTexts() {
+        QFETCH(QString, text);
+        open(reply(
+            {{"question", question()}, {"answers", QJsonArray{answer(1, 9, {{"text", text}})}}}));
+        QVERIFY(row(0)->textBox());
+        QVERIFY(row(0)->textBox()->toPlainText().endsWith(QStringLiteral("…")));
+        QVERIFY(row(0)->textBox()->toPlainText().size() <= ThreadBlock::MAX_TEXT_CHARS + 1);
+        QVERIFY(row(0)->height() < 16000);
+        QVERIFY(!row(0)->bitmap(Const::PORTRAIT).isNull());
+    }
+
     // Whatever the reply holds, the page shows what it can.
     void badReplies_data() {
         QTest::addColumn<QByteArray>("body");
