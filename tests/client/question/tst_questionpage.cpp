@@ -24,6 +24,7 @@
 #include "ui/LoaderCircle.h"
 #include "ui/RowKeeper.h"
 #include "ui/ScrollController.h"
+#include "ui/SmileRegistry.h"
 #include "ui/TextArea.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ class TestQuestionPage : public QObject {
     QSet<QString> _hold;
     // Pictures the service holds back until the test releases them.
     QSet<QString> _holdPictures;
+    bool _holdSmiles = false;
     QList<QVariantMap> _toasts;
 
     QGraphicsView* view() const { return _main->view(); }
@@ -175,8 +177,10 @@ private slots:
         _hold.clear();
         _holdPictures.clear();
         _toasts.clear();
+        _holdSmiles = QByteArray(QTest::currentTestFunction()) == "smilesArrivingLater";
         _client.setScript([this](const FakeService::Request& r) {
-            if (_holdPictures.contains(r.path))
+            if (_holdPictures.contains(r.path) ||
+                (_holdSmiles && r.path.startsWith("/img/smiles/")))
                 return FakeService::hold();
             if (r.path.startsWith("/img/"))
                 return FakeService::Reaction(FakeService::Action::Respond,
@@ -872,6 +876,47 @@ private slots:
         QVERIFY(row(0)->textBox()->toPlainText().size() <= ThreadBlock::MAX_TEXT_CHARS + 1);
         QVERIFY(row(0)->height() < 16000);
         QVERIFY(!row(0)->bitmap(Const::PORTRAIT).isNull());
+    }
+
+    // Smile pictures that come after the thread was laid out: the block and every row, near
+    // or far, are laid out again with them and stacked anew.
+    void smilesArrivingLater() {
+        QJsonArray many;
+        for (int i = 1; i <= 30; ++i)
+            many << answer(i, 9, {{"text", "Fine :) thanks, and you? Fine too."}});
+        QJsonObject q = question();
+        q["text"] = QString("Tea :) or coffee? ").repeated(8).trimmed();
+        open(reply({{"question", q}, {"answers", many}}));
+        QVERIFY(!SmileRegistry::arrived());
+        const double firstBefore = row(0)->height();
+        const double lastBefore = row(29)->height();
+        const double headerBefore = page()->header()->height();
+        QVERIFY(!page()->keeper()->isOnScreen(row(29)));
+        QList<QPixmap> pictures;
+        for (int i = 0; i < AppInfo::allSmile().size(); ++i) {
+            QPixmap p(40, 40);
+            p.fill(Qt::green);
+            pictures << p;
+        }
+        QVERIFY(!pictures.isEmpty());
+        SmileRegistry::setPictures(pictures);
+        AppInfo::stage()->dispatchEvent(AppEvent(AppEvent::SMILES_READY));
+        QCoreApplication::sendPostedEvents();
+        settle();
+        QVERIFY(row(0)->height() > firstBefore);
+        QCOMPARE(row(29)->height() - lastBefore, row(0)->height() - firstBefore);
+        QVERIFY(page()->header()->height() > headerBefore);
+        for (int i = 1; i < 30; ++i)
+            QCOMPARE(row(i)->y(), row(i - 1)->y() + row(i - 1)->height());
+        for (ThreadBlock* block :
+             {static_cast<ThreadBlock*>(page()->header()), static_cast<ThreadBlock*>(row(0))}) {
+            const QImage copy = block->bitmap(Const::PORTRAIT).toImage();
+            int green = 0;
+            for (int y = 0; y < copy.height(); ++y)
+                for (int x = 0; x < copy.width(); ++x)
+                    green += (copy.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+            QVERIFY(green > 50);
+        }
     }
 
     // Whatever the reply holds, the page shows what it can.
