@@ -433,6 +433,8 @@ void QuestionPage::enterCommentMode(int index) {
     if (index < 0 || index >= _answerList.size())
         return;
     _commnetMode = index;
+    // Where the member was in the thread, for the way back.
+    _threadScrollPos = _scroll->position();
     putDraftBack(commentedId());
     layout();
     _scroll->scrollToTop();
@@ -440,6 +442,9 @@ void QuestionPage::enterCommentMode(int index) {
 
 void QuestionPage::leaveCommentMode() {
     _commnetMode = -1;
+    // Back where the member left the thread, not at the top where the row being commented
+    // stood alone.
+    _lastScrollPos = _threadScrollPos;
     layout();
 }
 

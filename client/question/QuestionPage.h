@@ -117,4 +117,6 @@ private:
     bool _layoutPending = false;
     bool _leaving = false;
     double _contentHeight = 0;
+    // The scroll position when comment mode began.
+    QPointF _threadScrollPos;
 };

@@ -429,6 +429,18 @@ private slots:
         settle();
         QCOMPARE(page()->commentMode(), -1);
         QVERIFY(page()->header()->isVisible());
+        // A row further down: leaving comment mode finds the thread where the member was.
+        reveal(4);
+        const double at = page()->scrollController()->position().y();
+        QVERIFY(at > page()->scrollController()->contentRect().top());
+        tapArea(row(4), "comment");
+        settle();
+        QCOMPARE(page()->commentMode(), 4);
+        QCOMPARE(row(4)->y(), 0.0);
+        tapArea(row(4), "comment");
+        settle();
+        QCOMPARE(page()->scrollController()->position().y(), at);
+        reveal(0);
         pullDown(500);
         settle();
         QCOMPARE(_main->pages()->currentName(), Const::PAGE_TAG);
