@@ -290,6 +290,7 @@ int main(int argc, char** argv) {
     const double bottom = range.bottom() - c->viewportSize().height();
     const double step = speed / fps;
     std::vector<double> frames;
+    int blank = 0;
     c->scrollTo(QPointF(0, top));
     idle(100);
     for (int pass = 0; pass < 2; ++pass) {
@@ -302,16 +303,29 @@ int main(int argc, char** argv) {
             emit c->positionChanged(c->position());
             QCoreApplication::processEvents();
             frames.push_back(t.nsecsElapsed() / 1e6);
+            // A frame where a row reaching into the window is not there with its copy.
+            const double top = p->content()->mapFromItem(p, QPointF(0, 0)).y();
+            const auto [first, last] = p->keeper()->rowsIn(top, top + c->viewportSize().height());
+            for (int i = first; i < last; ++i) {
+                const BasicUIElement* row = p->keeper()->rows().at(i);
+                if (!p->keeper()->isOnScreen(row) ||
+                    row->bitmap(DeviceInfo::aspectRatio).isNull()) {
+                    ++blank;
+                    break;
+                }
+            }
         }
     }
     std::printf("fling at %.0f points/s, %.0f frames/s through %.0f points and back: %zu frames, "
-                "median %.2f ms, p99 %.2f ms, max %.2f ms; VmRSS after %.0f MB\n",
+                "median %.2f ms, p99 %.2f ms, max %.2f ms, %d with a blank row; VmRSS after %.0f "
+                "MB\n",
                 speed, fps, bottom - top, frames.size(), percentile(frames, 0.5),
-                percentile(frames, 0.99), percentile(frames, 1.0), statusMegabytes("VmRSS:"));
+                percentile(frames, 0.99), percentile(frames, 1.0), blank,
+                statusMegabytes("VmRSS:"));
     std::printf("summary: rows=%d first_screen_ms=%.1f stall_ms=%.1f rss_mb=%.0f p50_ms=%.3f "
-                "p99_ms=%.3f\n",
+                "p99_ms=%.3f blank_frames=%d\n",
                 rows, percentile(first, 0.5), percentile(stall, 0.5), statusMegabytes("VmRSS:"),
-                percentile(frames, 0.5), percentile(frames, 0.99));
+                percentile(frames, 0.5), percentile(frames, 0.99), blank);
     std::fflush(stdout);
     client.stop();
 
