@@ -154,7 +154,7 @@ class TestQuestionPage : public QObject {
     // A finger pulling the list down by `dy` and holding it there, then letting go.
     void pullDown(double dy) {
         const QPointF from(DeviceInfo::screenWidth / 2, AppInfo::hdrHeight() + 60);
-        viewDrag(view(), from, from + QPointF(0, dy), 20, 16);
+        viewDrag(view(), from, from + QPointF(0, dy), 20, 16, false);
         Clock::advance(200);
         viewRelease(view(), from + QPointF(0, dy));
         for (int i = 0; i < 100; ++i)
@@ -928,6 +928,39 @@ private slots:
                 for (int x = 0; x < copy.width(); ++x)
                     green += (copy.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
             QVERIFY(green > 50);
+        }
+    }
+
+    // A flick glides on past the finger's travel and comes to rest with every row in the
+    // window drawn; a tap while it glides stops it and reaches no row.
+    void flingThroughTheThread() {
+        QJsonArray many;
+        for (int i = 1; i <= 80; ++i)
+            many << answer(i, 9);
+        open(reply({{"question", question()}, {"answers", many}}));
+        ScrollController* c = page()->scrollController();
+        const double start = c->position().y();
+        const QPointF from(DeviceInfo::screenWidth / 2, AppInfo::hdrHeight() + 400);
+        viewDrag(view(), from, from - QPointF(0, 300), 5, 16);
+        for (int i = 0; i < 10; ++i)
+            Clock::advance(16);
+        QVERIFY(c->isMoving());
+        // A tap mid-glide: the list stops where it is, nothing is voted or opened.
+        const QPointF tapAt(DeviceInfo::screenWidth / 2, AppInfo::hdrHeight() + 200);
+        viewTap(view(), tapAt);
+        QVERIFY(!c->isMoving());
+        QVERIFY(c->position().y() > start + 300);
+        QCOMPARE(page()->commentMode(), -1);
+        settle();
+        QCOMPARE(sent("vote").size(), 0);
+        QCOMPARE(_main->pages()->currentName(), Const::PAGE_QUESTION);
+        // Every row in the window is there with its copy.
+        const double top = page()->content()->mapFromItem(page(), QPointF(0, 0)).y();
+        const auto [first, last] = page()->keeper()->rowsIn(top, top + c->viewportSize().height());
+        QVERIFY(last > first);
+        for (int i = first; i < last; ++i) {
+            QVERIFY(page()->keeper()->isOnScreen(row(i)));
+            QVERIFY(!row(i)->bitmap(DeviceInfo::aspectRatio).isNull());
         }
     }
 
