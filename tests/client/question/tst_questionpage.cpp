@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace {
@@ -240,6 +241,41 @@ private slots:
         const auto rows = ThreadReader::rows(QJsonArray{node}, true);
         QCOMPARE(rows.size(), DEPTH);
         QCOMPARE(rows.last().record.value("id").toInt(), DEPTH);
+    }
+
+    // A `photo` member as addresses on the site: only texts of a list, each joined to the
+    // site's address (never another host, never a file), at most MAX_PICTURES of them.
+    void photoAddresses_data() {
+        QTest::addColumn<QJsonValue>("photo");
+        QTest::addColumn<QStringList>("paths");
+        QJsonArray many;
+        for (int i = 0; i < 30; ++i)
+            many << QString("/p/%1.jpg").arg(i);
+        QStringList first20;
+        for (int i = 0; i < RemotePictures::MAX_PICTURES; ++i)
+            first20 << QString("/p/%1.jpg").arg(i);
+        QTest::newRow("none") << QJsonValue() << QStringList();
+        QTest::newRow("not a list") << QJsonValue("/p/1.jpg") << QStringList();
+        QTest::newRow("mixed") << QJsonValue(
+                                      QJsonArray{"/p/1.jpg", 5, QJsonObject{}, "", "p/2.jpg"})
+                               << QStringList{"/p/1.jpg", "/p/2.jpg"};
+        QTest::newRow("another host") << QJsonValue(QJsonArray{"//evil.example/x.jpg"})
+                                      << QStringList{"//evil.example/x.jpg"};
+        QTest::newRow("a file") << QJsonValue(QJsonArray{"file:///etc/passwd"})
+                                << QStringList{"/file:///etc/passwd"};
+        QTest::newRow("too many") << QJsonValue(many) << first20;
+    }
+    void photoAddresses() {
+        QFETCH(QJsonValue, photo);
+        QFETCH(QStringList, paths);
+        const QStringList got = RemotePictures::photoAddresses(photo);
+        QCOMPARE(got.size(), paths.size());
+        QString base = AppInfo::SITE_URL;
+        base.chop(1);
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got.at(i), base + paths.at(i));
+            QCOMPARE(QUrl(got.at(i)).host(), QUrl(AppInfo::SITE_URL).host());
+        }
     }
 
     void answersAndTheBar() {
