@@ -62,7 +62,7 @@ QList<ImgViewer::Photo> ImgViewer::photosFrom(const QVariant& mas) {
 }
 
 ImgViewer::ImgViewer(const QList<Photo>& mas, int id, QGraphicsItem* parent)
-    : BasicUIElement(parent) {
+    : BasicUIElement(parent), _backdrop(DeviceInfo::screenWidth, DeviceInfo::screenHeight) {
     setAcceptedMouseButtons(Qt::LeftButton);
     _cont = new Layer(this);
     const double W = qMax(1.0, DeviceInfo::screenWidth);
@@ -134,7 +134,7 @@ int ImgViewer::fullSizeCap() {
 }
 
 QRectF ImgViewer::boundingRect() const {
-    return QRectF(0, 0, DeviceInfo::screenWidth, DeviceInfo::screenHeight);
+    return QRectF(QPointF(0, 0), _backdrop);
 }
 
 void ImgViewer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -149,8 +149,14 @@ void ImgViewer::init() {
 
 void ImgViewer::rotate(const AppEvent& event) {
     BasicUIElement::rotate(event);
-    // The backdrop follows the screen.
-    prepareGeometryChange();
+    // The backdrop follows the screen. Its size is kept here, not read from the screen in
+    // boundingRect: the scene's index must be told before the bounds change, or it keeps the
+    // viewer filed under the old ones and finds it there after it has gone.
+    const QSizeF screen(DeviceInfo::screenWidth, DeviceInfo::screenHeight);
+    if (screen != _backdrop) {
+        prepareGeometryChange();
+        _backdrop = screen;
+    }
     update();
     if (QGraphicsObject* item = current()) {
         item->setVisible(true);

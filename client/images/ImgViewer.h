@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <vector>
 
@@ -150,4 +151,6 @@ private:
     Timer* _wheelSettle = nullptr;
     bool _closed = false;
     bool _headerHidden = false;
+    // The backdrop's size: the screen's as of the last layout.
+    QSizeF _backdrop;
 };

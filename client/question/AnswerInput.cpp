@@ -298,7 +298,10 @@ void AnswerInput::send() {
         return;
     const QVariantMap data{{QStringLiteral("btn"), Const::BTN_NEW_ANSWER},
                            {QStringLiteral("text"), typed},
-                           {QStringLiteral("img"), _photoId}};
+                           {QStringLiteral("img"), _photoId},
+                           // The chooser's key of those photos, so that a page can keep the
+                           // choice as a draft should the post not go through.
+                           {QStringLiteral("key"), _key}};
     // Emptied before the page hears of it, so that a page that puts the draft back at once
     // (a post it refuses on the spot) is not undone by the reset.
     _area->setText(QString());

@@ -14,6 +14,7 @@
 #include "people/NewsPage.h"
 #include "people/UserListPage.h"
 #include "people/UserPage.h"
+#include "question/QuestionPage.h"
 #include "tags/Tag.h"
 
 #include <QHash>
@@ -46,8 +47,7 @@ QHash<QString, PageType>& types() {
         add(NewsPage::pageType());
         add(UserPage::pageType());
         add(UserListPage::pageType());
-        // Pages of subsystems not built yet, with what their own classes will carry.
-        add(standIn(Const::PAGE_QUESTION, PageType::word(179)));
+        add(QuestionPage::pageType());
         return m;
     }();
     return map;

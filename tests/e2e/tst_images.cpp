@@ -11,9 +11,14 @@
 #include "images/ImgChooserItem.h"
 #include "platform/DeviceId.h"
 #include "platform/StorageRoots.h"
+#include "question/AnswerInput.h"
+#include "question/AnswerItem.h"
+#include "question/QuestionPage.h"
+#include "question/RemotePictures.h"
 #include "shell/Main.h"
 #include "shell/MainView.h"
 #include "shell/PageManager.h"
+#include "ui/ArtPart.h"
 #include "ui/Fonts.h"
 
 #include <QBuffer>
@@ -164,6 +169,69 @@ private slots:
                 fetch(_site.baseUrl() + (address.startsWith('/') ? address.mid(1) : address)));
             QCOMPARE(shown.size(), sizes.at(i));
         }
+    }
+
+    // The same through the question page: the bar's photo button opens the chooser, two
+    // pictures are ticked and confirmed with a finger, the answer typed and sent, and the new
+    // row at the end of the thread shows both photos.
+    void twoPhotosThroughTheAnswerBar() {
+        _main.reset();
+        resetClientState();
+        AppInfo::SITE_URL = _site.baseUrl();
+        DeviceId::setOverride(QStringLiteral("vopramo-demo-device"));
+        StorageRoots::setOverride({_home.filePath("Pictures")});
+        StorageRoots::setUserDirectory(_home.path());
+        _main = std::make_unique<Main>(QSize(360, 640));
+        _main->view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_main->view()));
+        QTRY_COMPARE_WITH_TIMEOUT(_main->pages()->currentName(), Const::PAGE_MAIN, 20000);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bar-read"));
+        db.setDatabaseName(_site.dataDir() + QStringLiteral("/site.sqlite"));
+        QVERIFY(db.open());
+        qint64 question = 0;
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec("SELECT MAX(id) FROM questions WHERE is_open = 1 AND is_poll = 0 AND "
+                           "(SELECT COUNT(*) FROM answers a WHERE a.question_id = questions.id) "
+                           "< 20"));
+            QVERIFY(q.next());
+            question = q.value(0).toLongLong();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bar-read"));
+        AppInfo::stage()->dispatchEvent(
+            AppEvent(AppEvent::CHANGE_PAGE, {{"page", Const::PAGE_QUESTION}, {"id", question}}));
+        auto page = [this] { return qobject_cast<QuestionPage*>(_main->pages()->currentPage()); };
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->isShown(), 20000);
+        const int rows = int(page()->rows().size());
+        AnswerInput* bar = page()->answerInput();
+        auto centre = [](ArtPart* part) { return part->mapToScene(part->contentRect().center()); };
+        viewTap(_main->view(), centre(bar->drawing()->part("btn_img")));
+        QTRY_VERIFY_WITH_TIMEOUT(_main->imgChooserShown(), 5000);
+        ImgChooser* chooser = _main->imgChooser();
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isScanning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->cells().at(1)->hasThumbnail(), 10000);
+        for (int i = 0; i < 2; ++i) {
+            ImgChooserItem* cell = chooser->cells().at(i);
+            viewTap(_main->view(), cell->mapToScene(QPointF(100, 100)));
+            QTRY_VERIFY_WITH_TIMEOUT(cell->photoId() > 0, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isBlocked(), 5000);
+        QTest::qWait(600);
+        viewTap(_main->view(), chooser->okButton()->sceneBoundingRect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!_main->imgChooserShown(), 5000);
+        QCOMPARE(bar->photoIds().size(), 2);
+
+        viewTap(_main->view(), centre(bar->drawing()->part("txt_bg")));
+        QTest::keyClicks(_main->view(), QStringLiteral("Two photos through the bar"));
+        viewTap(_main->view(), centre(bar->drawing()->part("btn")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(page()->rows().size()), rows + 1, 20000);
+        auto* mine = qobject_cast<AnswerItem*>(page()->rows().last());
+        QVERIFY(mine);
+        QCOMPARE(mine->photos()->addresses().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mine->photos()->arrived().size(), 2, 10000);
     }
 };
 

@@ -602,9 +602,10 @@ private slots:
         fill("Tea time", "details");
         tapPart("btn");
         settle();
-        // The menu asks for the new counts and rating either way.
-        QCOMPARE(sent("unread_notice").size(), 1);
-        QCOMPARE(sent("get_rating").size(), 1);
+        // The menu asks for the new counts and rating either way (once more when the
+        // question that opens has loaded).
+        QCOMPARE(sent("unread_notice").size(), 1 + sent("get_one_q").size());
+        QCOMPARE(sent("get_rating").size(), 1 + sent("get_one_q").size());
         if (opens) {
             QCOMPARE(_navigations.size(), 1);
             QCOMPARE(_navigations[0].value("page").toString(), Const::PAGE_QUESTION);
