@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
 #include <QPen>
 #include <algorithm>
@@ -190,25 +189,9 @@ void AnswerItem::refresh() {
 }
 
 void AnswerItem::showAvatar() {
-    if (!_drawing || _borrowed || !_avatar || _avatar->arrived().isEmpty())
+    if (!_drawing || _borrowed)
         return;
-    ArtPart* ava = _drawing->part(QStringLiteral("ava"));
-    ArtPart* img = ava ? ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || img->data(0).toBool())
-        return;
-    img->setData(0, true);
-    const RemotePictures::Picture picture = _avatar->arrived().first();
-    // The frame is round: the picture is cut to its circle.
-    auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
-    round->setPen(Qt::NoPen);
-    round->setBrush(Qt::NoBrush);
-    round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    auto* item = new QGraphicsPixmapItem(picture.bitmap, round);
-    item->setTransformationMode(Qt::SmoothTransformation);
-    const QSizeF logical = item->boundingRect().size();
-    const double k = logical.width() > 0 ? picture.size.width() / logical.width() : 1;
-    item->setScale(k);
-    item->setPos(-logical.width() * k / 2, -logical.height() * k / 2);
+    ThreadBlock::putAvatar(_drawing->part(QStringLiteral("ava")), _avatar);
 }
 
 void AnswerItem::picturesArrived() {

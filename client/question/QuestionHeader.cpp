@@ -11,7 +11,6 @@
 
 #include <QClipboard>
 #include <QFontMetricsF>
-#include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
 #include <QPen>
@@ -111,24 +110,8 @@ QVariantList QuestionHeader::photoMas() const {
 }
 
 void QuestionHeader::showAvatar() {
-    if (!_cont || !_avatar || _avatar->arrived().isEmpty())
-        return;
-    ArtPart* ava = _cont->part(QStringLiteral("ava"));
-    ArtPart* img = ava ? ava->part(QStringLiteral("img")) : nullptr;
-    if (!img || img->data(0).toBool())
-        return;
-    img->setData(0, true);
-    const RemotePictures::Picture picture = _avatar->arrived().first();
-    auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
-    round->setPen(Qt::NoPen);
-    round->setBrush(Qt::NoBrush);
-    round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    auto* item = new QGraphicsPixmapItem(picture.bitmap, round);
-    item->setTransformationMode(Qt::SmoothTransformation);
-    const QSizeF logical = item->boundingRect().size();
-    const double k = logical.width() > 0 ? picture.size.width() / logical.width() : 1;
-    item->setScale(k);
-    item->setPos(-logical.width() * k / 2, -logical.height() * k / 2);
+    if (_cont)
+        ThreadBlock::putAvatar(_cont->part(QStringLiteral("ava")), _avatar);
 }
 
 void QuestionHeader::arrived() {

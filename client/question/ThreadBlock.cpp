@@ -8,6 +8,7 @@
 #include "ui/ItemRenderer.h"
 #include "ui/TextBox.h"
 
+#include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QPainter>
@@ -213,4 +214,25 @@ QList<QRectF> ThreadBlock::layoutStrip(ArtPart* strip, const RemotePictures* pho
         x = r.right() + SAFE;
     }
     return rects;
+}
+
+void ThreadBlock::putAvatar(ArtPart* ava, const RemotePictures* avatar) {
+    if (!ava || !avatar || avatar->arrived().isEmpty())
+        return;
+    ArtPart* img = ava->part(QStringLiteral("img"));
+    if (!img || img->data(0).toBool())
+        return;
+    img->setData(0, true);
+    const RemotePictures::Picture picture = avatar->arrived().first();
+    // The frame is round: the picture is cut to its circle.
+    auto* round = new QGraphicsEllipseItem(img->mapRectFromParent(ava->contentRect()), img);
+    round->setPen(Qt::NoPen);
+    round->setBrush(Qt::NoBrush);
+    round->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    auto* item = new QGraphicsPixmapItem(picture.bitmap, round);
+    item->setTransformationMode(Qt::SmoothTransformation);
+    const QSizeF logical = item->boundingRect().size();
+    const double k = logical.width() > 0 ? picture.size.width() / logical.width() : 1;
+    item->setScale(k);
+    item->setPos(-logical.width() * k / 2, -logical.height() * k / 2);
 }

@@ -84,6 +84,10 @@ protected:
     // cut at its right edge. Gives the photos' rectangles in the strip's parent's coordinates.
     static QList<QRectF> layoutStrip(ArtPart* strip, const RemotePictures* photos, double W,
                                      double photoHeight);
+    // Puts the first picture `avatar` has received into the round frame `ava` (its part
+    // "img"), cut to the frame's circle and centred; once per drawing, so a drawing laid out
+    // again keeps the one it has.
+    static void putAvatar(ArtPart* ava, const RemotePictures* avatar);
     // The bottom and right of what `item` shows, in its parent's coordinates.
     static double bottomOf(const QGraphicsItem* item);
     static double rightOf(const QGraphicsItem* item);
