@@ -1,4 +1,5 @@
 #include "FakeService.h"
+#include "RelayedSite.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
 #include "TestInput.h"
@@ -35,7 +36,7 @@
 class TestAsking : public QObject {
     Q_OBJECT
 
-    SiteProcess _site;
+    RelayedSite _live;
     FakeService* _relay = nullptr;
     std::unique_ptr<Main> _main;
 
@@ -68,33 +69,17 @@ class TestAsking : public QObject {
 private slots:
     void initTestCase() {
         Fonts::install();
-        QVERIFY2(_site.start(), qPrintable(_site.error()));
-        _relay = new FakeService(this);
-        QVERIFY(_relay->listen());
-        _relay->setUpstream(QUrl(_site.baseUrl()));
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("site-read"));
-        db.setDatabaseName(_site.dataDir() + QStringLiteral("/site.sqlite"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(db.open());
+        QVERIFY2(_live.start(), qPrintable(_live.error()));
+        _relay = _live.relay();
     }
     void init() {
-        resetClientState();
-        AppInfo::SITE_URL = _relay->baseUrl();
-        DeviceId::setOverride(QStringLiteral("vopramo-demo-device"));
-        _relay->clear();
-        _main = std::make_unique<Main>(QSize(360, 640));
-        QTRY_COMPARE_WITH_TIMEOUT(_main->pages()->currentName(), Const::PAGE_MAIN, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(current<MainPage>() && !current<MainPage>()->isLoading(), 20000);
+        _main = _live.openClient();
+        QVERIFY(_main);
         _main->view()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_main->view()));
     }
     void cleanup() { _main.reset(); }
-    void cleanupTestCase() {
-        QSqlDatabase::database(QStringLiteral("site-read")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("site-read"));
-        _site.stop();
-    }
+    void cleanupTestCase() { _live.stop(); }
 
     void askAPollAndLandOnIt() {
         QList<QVariantMap> navigations;
