@@ -15,8 +15,6 @@
 #include <QGraphicsEllipseItem>
 #include <QHash>
 #include <QPen>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -200,30 +198,9 @@ TextBox* QuestionRow::makeTextBox(double size, QGraphicsItem* parent) {
 void QuestionRow::setShortHtml(TextBox* box, const QString& html) {
     if (!box)
         return;
-    // Bounded before the document sees it; the cut below counts as the laid-out text does.
+    // Bounded before the document sees it; the cut counts as the laid-out text does.
     box->setHtml(HtmlLimiter::limit(html, QuestionRecord::textLimits()));
-    QTextDocument* doc = box->document();
-    // One character a document position; paragraphs and <br> breaks count as lines.
-    const QString raw = doc->toRawText();
-    int cut = raw.size() > MAX_TEXT_CHARS ? MAX_TEXT_CHARS : -1;
-    const int end = cut < 0 ? int(raw.size()) : cut;
-    int breaks = 0;
-    for (int i = 0; i < end; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
-            if (++breaks == MAX_TEXT_LINES) {
-                cut = i;
-                break;
-            }
-        }
-    }
-    if (cut < 0)
-        return;
-    QTextCursor cursor(doc);
-    cursor.setPosition(cut);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.insertText(QStringLiteral("…"));
+    box->cutShown(MAX_TEXT_CHARS, MAX_TEXT_LINES);
 }
 
 void QuestionRow::fillFooterAndAvatar(bool withAvatar) {

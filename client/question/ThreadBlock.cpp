@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/HtmlLimiter.h"
 #include "ui/ArtPart.h"
 #include "ui/ItemRenderer.h"
 #include "ui/TextBox.h"
@@ -12,8 +13,6 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QPainter>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <cmath>
 #include <utility>
 
@@ -59,29 +58,15 @@ void ThreadBlock::setTapAreas(const QString& orientation, const QList<TapArea>& 
 void ThreadBlock::setCappedHtml(TextBox* box, const QString& html) {
     if (!box)
         return;
-    // Cut the markup too before it is parsed: the cut below counts characters of the text.
-    box->setHtml(html.size() > 8 * MAX_TEXT_CHARS ? html.left(8 * MAX_TEXT_CHARS) : html);
-    QTextDocument* doc = box->document();
-    const QString raw = doc->toRawText();
-    int cut = raw.size() > MAX_TEXT_CHARS ? MAX_TEXT_CHARS : -1;
-    const int end = cut < 0 ? int(raw.size()) : cut;
-    int breaks = 0;
-    for (int i = 0; i < end; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
-            if (++breaks == MAX_TEXT_LINES) {
-                cut = i;
-                break;
-            }
-        }
-    }
-    if (cut < 0)
-        return;
-    QTextCursor cursor(doc);
-    cursor.setPosition(cut);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.insertText(QStringLiteral("…"));
+    // Bounded before the document sees it, to twice what is shown (the cut has the last
+    // word); the cut counts as the laid-out text does.
+    HtmlLimiter::Limits limits = HtmlLimiter::box();
+    limits.chars = 2 * MAX_TEXT_CHARS;
+    limits.breaks = 2 * MAX_TEXT_LINES;
+    // Markup around every word and entities for every letter still fit.
+    limits.source = 16 * MAX_TEXT_CHARS;
+    box->setHtml(HtmlLimiter::limit(html, limits));
+    box->cutShown(MAX_TEXT_CHARS, MAX_TEXT_LINES);
 }
 
 TextBox* ThreadBlock::makeTextBox(double size, unsigned color, QGraphicsItem* parent) {

@@ -56,6 +56,31 @@ void TextBox::setHtml(const QString& html) {
     applyAlignment();
 }
 
+void TextBox::cutShown(int chars, int lines) {
+    QTextDocument* doc = document();
+    // One character a document position; paragraphs and <br> breaks count as lines.
+    const QString raw = doc->toRawText();
+    int cut = raw.size() > chars ? chars : -1;
+    const int end = cut < 0 ? int(raw.size()) : cut;
+    int breaks = 0;
+    for (int i = 0; i < end; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
+            if (++breaks == lines) {
+                cut = i;
+                break;
+            }
+        }
+    }
+    if (cut < 0)
+        return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(cut);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(QStringLiteral("…"));
+}
+
 void TextBox::applyAlignment() {
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(_align);

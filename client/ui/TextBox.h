@@ -32,6 +32,9 @@ public:
     // the base class's setHtml, which would take the text unbounded and leave the alignment as
     // the HTML left it.)
     void setHtml(const QString& html);
+    // Cuts the text as laid out after `chars` characters or at its `lines`-th paragraph or line
+    // break, whichever comes first, and ends it with "…" there; a text within both stays.
+    void cutShown(int chars, int lines);
 
     QString family() const { return font().family(); }
     double fontSize() const { return font().pixelSize(); }
