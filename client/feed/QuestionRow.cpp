@@ -23,16 +23,6 @@ namespace {
 
 constexpr double SAFE = AppInfo::SAFE_ZONE;
 
-// A footer line is one line: a text wider than its room is shortened with "…".
-void setFitted(TextBox* box, const QString& text, double room) {
-    if (!box)
-        return;
-    const QString shown =
-        QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
-    if (box->toPlainText() != shown)
-        box->replaceText(shown);
-}
-
 // A drawing of each kind of row, for measuring the rows that have none of their own (a reply
 // of rows far from the window, a resized window): making the art again for every one of them
 // costs more than laying it out. Each row puts its own texts in and takes them out again;
@@ -291,7 +281,7 @@ void QuestionRow::layoutFooterLine(double bgW) {
     double limit = right;
     if (dt) {
         // A date takes at most half the row, so the fields before it keep some room.
-        setFitted(dt, _record.dt, bgW / 2);
+        dt->setElided(_record.dt, bgW / 2);
         dt->setPos(right - dt->boundingRect().width(), dt->y());
         limit = dt->x() - SAFE;
     }
@@ -304,7 +294,7 @@ void QuestionRow::layoutFooterLine(double bgW) {
         if (!box)
             return;
         if (room)
-            setFitted(box, text, limit - box->x());
+            box->setElided(text, limit - box->x());
         // Not even "…" fits: the field goes, and those after it.
         room = room && rightOf(box) <= limit && !(box->toPlainText().isEmpty() && !text.isEmpty());
         box->setVisible(room);

@@ -121,15 +121,6 @@ void DrawnRow::releaseContent() {
     BasicUIElement::releaseContent();
 }
 
-void DrawnRow::setFitted(TextBox* box, const QString& text, double room) {
-    if (!box)
-        return;
-    const QString shown =
-        QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
-    if (box->toPlainText() != shown)
-        box->replaceText(shown);
-}
-
 void DrawnRow::placeTopLeft(QGraphicsItem* part, const QPointF& topLeft) {
     if (!part)
         return;

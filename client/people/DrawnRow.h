@@ -44,8 +44,6 @@ public:
     ArtPart* drawing() const { return _drawing; }
     QString avatarAddress() const { return _avatar; }
 
-    // `text` on one line in `box`, shortened with "…" to `room`.
-    static void setFitted(TextBox* box, const QString& text, double room);
     // Moves `part` so that the top left of what it shows lands on `topLeft`.
     static void placeTopLeft(QGraphicsItem* part, const QPointF& topLeft);
     // The bottom of what `item` shows, in its parent's coordinates.

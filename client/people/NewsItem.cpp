@@ -75,7 +75,7 @@ void NewsItem::changeSize(double width, const QString& orientation) {
                      QPointF(footer->mapRectToParent(footer->contentRect()).left(), footerTop));
         if (TextBox* dt = footer->text(QStringLiteral("txt_dt"))) {
             // A date takes at most half the row; it ends SAFE_ZONE inside the card.
-            setFitted(dt, _dt, bgW / 2);
+            dt->setElided(_dt, bgW / 2);
             dt->setPos(bgW - SAFE - footer->x() - dt->boundingRect().width(), dt->y());
         }
     }

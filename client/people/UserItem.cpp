@@ -89,7 +89,7 @@ void UserItem::changeSize(double width, const QString& orientation) {
         }
     }
     if (TextBox* txt = _drawing->text(QStringLiteral("txt")))
-        setFitted(txt, _name, textRight - txt->x());
+        txt->setElided(_name, textRight - txt->x());
     makeBitmap(_drawing, orientation);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/WordSplitter.h"
@@ -51,15 +52,6 @@ Scratch& scratch() {
     return s;
 }
 
-void setElided(TextBox* box, const QString& text, double room) {
-    if (!box)
-        return;
-    const QString shown =
-        QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, std::max(0.0, room));
-    if (box->toPlainText() != shown)
-        box->replaceText(shown);
-}
-
 } // namespace
 
 AnswerItem::AnswerItem(const QJsonObject& record, const QJsonValue& photo, int open, bool isComment,
@@ -67,12 +59,12 @@ AnswerItem::AnswerItem(const QJsonObject& record, const QJsonValue& photo, int o
     : ThreadBlock(parent), _open(open != 0), _isComment(isComment) {
     setElementName(Const::ELEMENT_Q_ITEM);
     _id = readId(record.value(QStringLiteral("id")));
-    _ttl = Json::toText(record.value(QStringLiteral("text")));
-    _dt = Json::toText(record.value(QStringLiteral("dt")));
-    _name = (Json::toText(record.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-             Json::toText(record.value(QStringLiteral("surname"))))
-                .trimmed();
-    _ava = Json::toText(record.value(QStringLiteral("ava"))).trimmed();
+    _ttl = boundedHtml(Json::toText(record.value(QStringLiteral("text"))));
+    _dt = InputLimits::cut(Json::toText(record.value(QStringLiteral("dt"))),
+                           InputLimits::MAX_DATE_CHARS);
+    _name = memberName(record);
+    _ava = InputLimits::within(Json::toText(record.value(QStringLiteral("ava"))).trimmed(),
+                               InputLimits::MAX_ADDRESS_CHARS);
     _qId = readId(record.value(QStringLiteral("question")));
     _userId = readId(record.value(QStringLiteral("user")));
     _userQId = readId(record.value(QStringLiteral("user_q")));
@@ -297,7 +289,7 @@ void AnswerItem::changeSize(double width, const QString& orientation) {
     }
     if (TextBox* name = d->text(QStringLiteral("txt_name"))) {
         const double end = btn && _open ? shownRect(btn).left() - SAFE : W - SAFE;
-        setElided(name, _name, end - name->x());
+        name->setElided(_name, end - name->x());
     }
     double bottom = footer ? bottomOf(footer) : footerTop;
     if (btnBest && choose)

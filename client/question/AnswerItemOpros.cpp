@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/TextBox.h"
@@ -16,9 +17,7 @@ constexpr double SAFE = AppInfo::SAFE_ZONE;
 AnswerItemOpros::AnswerItemOpros(const QJsonObject& record, QGraphicsItem* parent)
     : ThreadBlock(parent) {
     _id = int(Json::toInt(record.value(QStringLiteral("id"))));
-    _text = Json::toText(record.value(QStringLiteral("text")));
-    if (_text.size() > MAX_TEXT_CHARS)
-        _text = _text.left(MAX_TEXT_CHARS) + QStringLiteral("…");
+    _text = InputLimits::cut(Json::toText(record.value(QStringLiteral("text"))), MAX_TEXT_CHARS);
     const QJsonValue count = record.value(QStringLiteral("count"));
     if (!count.isUndefined()) {
         // A null count is a result of nobody.

@@ -5,6 +5,7 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/EventDispatcher.h"
+#include "core/InputLimits.h"
 #include "core/Json.h"
 #include "ui/ArtLoader.h"
 #include "ui/WordSplitter.h"
@@ -24,15 +25,6 @@ double scaleFactor() {
     return DeviceInfo::scaleFactor > 0 ? DeviceInfo::scaleFactor : 1;
 }
 
-void setElided(TextBox* box, const QString& text, double room) {
-    if (!box)
-        return;
-    const QString shown =
-        QFontMetricsF(box->font()).elidedText(text, Qt::ElideRight, std::max(0.0, room));
-    if (box->toPlainText() != shown)
-        box->replaceText(shown);
-}
-
 } // namespace
 
 QuestionHeader::QuestionHeader(const QJsonObject& question, const QJsonValue& photo,
@@ -41,15 +33,15 @@ QuestionHeader::QuestionHeader(const QJsonObject& question, const QJsonValue& ph
     setElementName(Const::ELEMENT_Q_HEADER);
     _id = int(Json::toInt(question.value(QStringLiteral("id"))));
     _userId = int(Json::toInt(question.value(QStringLiteral("user"))));
-    _ttl = Json::toText(question.value(QStringLiteral("title")));
-    _text = Json::toText(question.value(QStringLiteral("text")));
-    _dt = Json::toText(question.value(QStringLiteral("dt")));
+    _ttl = boundedHtml(Json::toText(question.value(QStringLiteral("title"))));
+    _text = boundedHtml(Json::toText(question.value(QStringLiteral("text"))));
+    _dt = InputLimits::cut(Json::toText(question.value(QStringLiteral("dt"))),
+                           InputLimits::MAX_DATE_CHARS);
     _views = QString::number(Json::toInt(question.value(QStringLiteral("view"))));
     _answers = QString::number(Json::toInt(question.value(QStringLiteral("cnt_answer"))));
-    _name = (Json::toText(question.value(QStringLiteral("name"))) + QLatin1Char(' ') +
-             Json::toText(question.value(QStringLiteral("surname"))))
-                .trimmed();
-    _ava = Json::toText(question.value(QStringLiteral("ava"))).trimmed();
+    _name = memberName(question);
+    _ava = InputLimits::within(Json::toText(question.value(QStringLiteral("ava"))).trimmed(),
+                               InputLimits::MAX_ADDRESS_CHARS);
 
     _cont = ArtLoader::load(QStringLiteral("questionHeader"), this);
     _photos =
@@ -177,12 +169,12 @@ void QuestionHeader::changeSize(double width, const QString& orientation) {
         TextBox* dt = footer->text(QStringLiteral("txt_dt"));
         double dtLeft = W - SAFE;
         if (dt) {
-            setElided(dt, _dt, W / 2);
+            dt->setElided(_dt, W / 2);
             dt->setPos(W - SAFE - footer->x() - dt->boundingRect().width(), dt->y());
             dtLeft = footer->x() + dt->x();
         }
         if (TextBox* name = footer->text(QStringLiteral("txt_name")))
-            setElided(name, _name, dtLeft - SAFE - (footer->x() + name->x()));
+            name->setElided(_name, dtLeft - SAFE - (footer->x() + name->x()));
         bottom = bottomOf(footer);
     }
     if (bg)

@@ -5,6 +5,8 @@
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
 #include "core/HtmlLimiter.h"
+#include "core/InputLimits.h"
+#include "core/Json.h"
 #include "ui/ArtPart.h"
 #include "ui/ItemRenderer.h"
 #include "ui/TextBox.h"
@@ -58,14 +60,8 @@ void ThreadBlock::setTapAreas(const QString& orientation, const QList<TapArea>& 
 void ThreadBlock::setCappedHtml(TextBox* box, const QString& html) {
     if (!box)
         return;
-    // Bounded before the document sees it, to twice what is shown (the cut has the last
-    // word); the cut counts as the laid-out text does.
-    HtmlLimiter::Limits limits = HtmlLimiter::box();
-    limits.chars = 2 * MAX_TEXT_CHARS;
-    limits.breaks = 2 * MAX_TEXT_LINES;
-    // Markup around every word and entities for every letter still fit.
-    limits.source = 16 * MAX_TEXT_CHARS;
-    box->setHtml(HtmlLimiter::limit(html, limits));
+    // Bounded before the document sees it; the cut counts as the laid-out text does.
+    box->setHtml(boundedHtml(html));
     box->cutShown(MAX_TEXT_CHARS, MAX_TEXT_LINES);
 }
 
@@ -220,4 +216,21 @@ void ThreadBlock::putAvatar(ArtPart* ava, const RemotePictures* avatar) {
     const double k = logical.width() > 0 ? picture.size.width() / logical.width() : 1;
     item->setScale(k);
     item->setPos(-logical.width() * k / 2, -logical.height() * k / 2);
+}
+
+QString ThreadBlock::boundedHtml(const QString& html) {
+    HtmlLimiter::Limits limits = HtmlLimiter::box();
+    limits.chars = 2 * MAX_TEXT_CHARS;
+    limits.breaks = 2 * MAX_TEXT_LINES;
+    // Markup around every word and entities for every letter still fit.
+    limits.source = 16 * MAX_TEXT_CHARS;
+    return HtmlLimiter::limit(html, limits);
+}
+
+QString ThreadBlock::memberName(const QJsonObject& record) {
+    const auto part = [&record](const char* field) {
+        return InputLimits::cut(Json::toText(record.value(QLatin1String(field))),
+                                InputLimits::MAX_NAME_CHARS);
+    };
+    return (part("name") + QLatin1Char(' ') + part("surname")).trimmed();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/BasicUIElement.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -54,6 +55,11 @@ public:
 
     // `html` into `box`, cut after MAX_TEXT_CHARS characters or MAX_TEXT_LINES breaks with "…".
     static void setCappedHtml(TextBox* box, const QString& html);
+    // A title or text of the thread as a block keeps it: bounded to twice what it shows (the
+    // cut of setCappedHtml has the last word), whatever the reply held.
+    static QString boundedHtml(const QString& html);
+    // A member's name and surname as a block shows them, each within the house's limit.
+    static QString memberName(const QJsonObject& record);
     // A text box in the thread's main format: "Myriad Pro" at `size`, left aligned, wrapping.
     static TextBox* makeTextBox(double size, unsigned color, QGraphicsItem* parent);
     // A site path ("/...") as an address on the site: SITE_URL without its final "/", then

@@ -5,6 +5,7 @@
 #include "core/HtmlLimiter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegion>
 #include <QStyleOptionGraphicsItem>
@@ -48,6 +49,12 @@ void TextBox::replaceText(const QString& text) {
     // The document keeps its default text option, so the alignment stays as it was.
     document()->setPlainText(text);
     update();
+}
+
+void TextBox::setElided(const QString& text, double room) {
+    const QString shown = QFontMetricsF(font()).elidedText(text, Qt::ElideRight, qMax(0.0, room));
+    if (toPlainText() != shown)
+        replaceText(shown);
 }
 
 void TextBox::setHtml(const QString& html) {

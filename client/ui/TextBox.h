@@ -26,6 +26,9 @@ public:
     // setText would make it look (plain, whatever format the text before had). For texts set
     // again and again while copies are made (the smile tokens, the footer fields of rows).
     void replaceText(const QString& text);
+    // Shows `text` on one line of at most `room` points, shortened with "…" when it is wider
+    // (through replaceText; nothing is done when that is what the box shows already).
+    void setElided(const QString& text, double room);
     // Untrusted HTML is fine here: it is bounded first (HtmlLimiter::box(), so that no text
     // costs the layout more than a few milliseconds), the document loads no file, network or
     // inline resource and shows only pictures put into it with addResource beforehand. (Hides

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/Const.h"
 #include "core/DeviceInfo.h"
+#include "core/InputLimits.h"
 #include "images/ImgViewer.h"
 #include "question/AnswerDrafts.h"
 #include "question/AnswerInput.h"
@@ -924,6 +925,25 @@ private slots:
         QVERIFY(row(0)->textBox()->toPlainText().size() <= ThreadBlock::MAX_TEXT_CHARS + 1);
         QVERIFY(row(0)->height() < 16000);
         QVERIFY(!row(0)->bitmap(Const::PORTRAIT).isNull());
+    }
+
+    // Names, dates and titles of megabytes are kept as they are shown, cut with "…": no
+    // field of a record costs the layout of its block more than a real one would.
+    void hugeFields() {
+        const QString huge(1 << 20, QLatin1Char('n'));
+        QJsonObject q = question();
+        q["name"] = huge;
+        q["surname"] = huge;
+        q["dt"] = huge;
+        q["title"] = QString("<b>t</b> ").repeated(100000);
+        open(reply({{"question", q},
+                    {"answers", QJsonArray{answer(1, 9, {{"name", huge}, {"dt", huge}})}}}));
+        QVERIFY(page()->header());
+        QVERIFY(page()->header()->title().size() < 2 * 16 * ThreadBlock::MAX_TEXT_CHARS);
+        QVERIFY(row(0));
+        QVERIFY(row(0)->authorName().contains(QStringLiteral("…")));
+        QVERIFY(row(0)->authorName().size() <= 2 * (InputLimits::MAX_NAME_CHARS + 1) + 1);
+        QVERIFY(row(0)->height() < 1000);
     }
 
     // Smile pictures that come after the thread was laid out: the block and every row, near
