@@ -1,7 +1,7 @@
 // The service's replies, from the bytes of a body to the records the pages use: the queue's
 // decoding, then every reader of a reply the client reads so far (first, unread_notice,
-// get_rating, get_q and get_new_q with their question records). Whatever the bytes, no reader
-// may keep more than its limits allow.
+// get_rating, get_q and get_new_q with their question records, get_one_q's rows and options).
+// Whatever the bytes, no reader may keep more than its limits allow.
 #include "FuzzCheck.h"
 #include "api/Api.h"
 #include "core/FirstReply.h"
@@ -10,6 +10,7 @@
 #include "core/UnreadNoticeReply.h"
 #include "feed/FeedReply.h"
 #include "feed/QuestionRecord.h"
+#include "question/ThreadReader.h"
 
 #include <QJsonDocument>
 #include <cstdint>
@@ -59,6 +60,15 @@ void checkFeed(const QJsonObject& reply, bool sections) {
     }
 }
 
+void checkThread(const QJsonObject& reply) {
+    const QJsonObject question = reply.value(QStringLiteral("question")).toObject();
+    const bool open = ThreadReader::questionOpen(question);
+    const auto rows = ThreadReader::rows(reply.value(QStringLiteral("answers")), open);
+    FUZZ_CHECK(rows.size() <= ThreadReader::MAX_ROWS);
+    FUZZ_CHECK(ThreadReader::options(reply.value(QStringLiteral("variant"))).size() <=
+               ThreadReader::MAX_OPTIONS);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -81,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RatingReply::read(*reply);
     checkFeed(*reply, true);
     checkFeed(*reply, false);
+    checkThread(*reply);
     return 0;
 }

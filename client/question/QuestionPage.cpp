@@ -141,11 +141,10 @@ void QuestionPage::getOneQ(const QJsonObject& reply) {
     if (holds(reply, QStringLiteral("variant"))) {
         // A poll: its options, and no answers whatever the reply holds.
         _poll = true;
-        const QJsonArray options = Json::toArray(reply.value(QStringLiteral("variant")));
-        for (const QJsonValue& option : options) {
-            if (!option.isObject())
-                continue;
-            addRow(new AnswerItemOpros(option.toObject()));
+        const QList<QJsonObject> options =
+            ThreadReader::options(reply.value(QStringLiteral("variant")));
+        for (const QJsonObject& option : options) {
+            addRow(new AnswerItemOpros(option));
             _answerInput->setVisible(false);
         }
     } else {

@@ -29,7 +29,7 @@ QList<ThreadReader::Entry> ThreadReader::rows(const QJsonValue& answers, bool qu
     };
     std::vector<Level> stack;
     stack.push_back({answers.toArray(), 0, questionOpen, false});
-    while (!stack.empty()) {
+    while (!stack.empty() && out.size() < MAX_ROWS) {
         Level& level = stack.back();
         if (level.next >= level.list.size()) {
             stack.pop_back();
@@ -49,6 +49,18 @@ QList<ThreadReader::Entry> ThreadReader::rows(const QJsonValue& answers, bool qu
             // `level` is not used after this: the push may move it.
             stack.push_back({comments.toArray(), 0, childOpen, true});
         }
+    }
+    return out;
+}
+
+QList<QJsonObject> ThreadReader::options(const QJsonValue& variant) {
+    QList<QJsonObject> out;
+    const QJsonArray list = Json::toArray(variant);
+    for (const QJsonValue& option : list) {
+        if (out.size() == MAX_OPTIONS)
+            break;
+        if (option.isObject())
+            out.append(option.toObject());
     }
     return out;
 }

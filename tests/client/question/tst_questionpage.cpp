@@ -244,6 +244,25 @@ private slots:
         QCOMPARE(rows.last().record.value("id").toInt(), DEPTH);
     }
 
+    // A reply of empty comments by the million, or a poll of thousands of options, gives
+    // the page no more rows than it can keep: the first ones, in order.
+    void rowsOfOneReplyAreCapped() {
+        QJsonArray comments;
+        for (int i = 0; i < 2 * ThreadReader::MAX_ROWS; ++i)
+            comments << QJsonObject{{"id", i + 2}};
+        const auto rows =
+            ThreadReader::rows(QJsonArray{QJsonObject{{"id", 1}, {"comments", comments}}}, true);
+        QCOMPARE(rows.size(), ThreadReader::MAX_ROWS);
+        QCOMPARE(rows.last().record.value("id").toInt(), ThreadReader::MAX_ROWS);
+        QJsonArray options{"junk"};
+        for (int i = 0; i < 2 * ThreadReader::MAX_OPTIONS; ++i)
+            options << QJsonObject{{"id", i}};
+        const auto read = ThreadReader::options(options);
+        QCOMPARE(read.size(), ThreadReader::MAX_OPTIONS);
+        QCOMPARE(read.first().value("id").toInt(), 0);
+        QVERIFY(ThreadReader::options(QJsonValue("not a list")).isEmpty());
+    }
+
     // A `photo` member as addresses on the site: only texts of a list, each joined to the
     // site's address (never another host, never a file), at most MAX_PICTURES of them.
     void photoAddresses_data() {
