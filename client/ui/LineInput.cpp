@@ -2,19 +2,14 @@
 
 #include "ArtPalette.h"
 #include "TextBox.h"
-#include "core/Timer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QPen>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <cmath>
 
 LineInput::LineInput(TextBox* box) : QGraphicsObject(box ? box->parentItem() : nullptr) {
     _box = box;
@@ -46,20 +41,9 @@ LineInput::LineInput(TextBox* box) : QGraphicsObject(box ? box->parentItem() : n
     _box->setPos(0, 0);
     _box->setSingleLine(true);
     _box->setWrapWidth(_window.width());
-    _box->setTextInteractionFlags(Qt::TextEditorInteraction);
-    _box->setFlag(QGraphicsItem::ItemIsFocusable);
-    // The box's own caret is one unit wide, a hairline once the drawing is scaled down; ours
-    // replaces it.
-    if (QAbstractTextDocumentLayout* layout = _box->document()->documentLayout())
-        layout->setProperty("cursorWidth", 0);
+    TextCaret::takeOver(_box);
 
-    _caret = new QGraphicsRectItem(this);
-    _caret->setPen(Qt::NoPen);
-    _caret->setBrush(ArtPalette::color(ArtPalette::BAND));
-    _caret->setVisible(false);
-    _blink = new Timer(this);
-    _blink->setInterval(BLINK_MS);
-    connect(_blink, &Timer::timeout, this, [this]() { _caret->setVisible(!_caret->isVisible()); });
+    _caret = new TextCaret(this, this);
 
     connect(_box->document(), &QTextDocument::contentsChanged, this, [this]() {
         refresh();
@@ -103,7 +87,7 @@ QRectF LineInput::caretRect() const {
 }
 
 bool LineInput::isCaretShown() const {
-    return _caret && _caret->isVisible();
+    return _caret && _caret->isShown();
 }
 
 QVariant LineInput::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -150,13 +134,6 @@ bool LineInput::sceneEventFilter(QGraphicsItem* watched, QEvent* event) {
     return true;
 }
 
-double LineInput::caretWidth() const {
-    // In the input's units: the drawing is scaled down to the screen.
-    const QTransform t = sceneTransform();
-    const double s = std::hypot(t.m11(), t.m12());
-    return CARET_WIDTH / (s > 1e-9 ? s : 1);
-}
-
 void LineInput::keepOneLine() {
     if (!_box)
         return;
@@ -186,21 +163,11 @@ void LineInput::refresh() {
     _placeholder->setVisible(empty);
 
     // Where the caret stands in the box, which sits at (-scroll, 0).
-    const QTextCursor cursor = _box->textCursor();
-    const QTextBlock block = cursor.block();
-    double x = 0;
-    double y = 0;
-    double h = _window.height();
-    if (const QTextLayout* layout = block.layout()) {
-        const int at = cursor.positionInBlock();
-        const QTextLine line = layout->lineForTextPosition(at);
-        if (line.isValid()) {
-            x = layout->position().x() + line.cursorToX(at);
-            y = layout->position().y() + line.y();
-            h = line.height();
-        }
-    }
-    const double w = caretWidth();
+    const QRectF at = TextCaret::locate(_box->textCursor(), _window.height());
+    const double x = at.x();
+    const double y = at.y();
+    const double h = at.height();
+    const double w = _caret->width();
     const double room = _window.width() - w;
     if (x - _scroll > room)
         _scroll = x - room;
@@ -210,13 +177,7 @@ void LineInput::refresh() {
     const double textWidth = _box->document()->idealWidth();
     _scroll = qBound(0.0, _scroll, qMax(0.0, textWidth + w - _window.width()));
     _box->setX(-_scroll);
-    _caret->setRect(x - _scroll, y, w, h);
+    _caret->setRect(QRectF(x - _scroll, y, w, h));
 
-    if (_box->hasFocus()) {
-        _caret->setVisible(true);
-        _blink->start();
-    } else {
-        _caret->setVisible(false);
-        _blink->stop();
-    }
+    _caret->setActive(_box->hasFocus());
 }

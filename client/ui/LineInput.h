@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TextCaret.h"
+
 #include <QGraphicsObject>
 #include <QRectF>
 
-class QGraphicsRectItem;
 class TextBox;
-class Timer;
 
 // A one-line text input made of a text part of a drawing. It takes the box's place in its
 // parent and shows the box through a window as wide as the box was laid out (its wrap
@@ -19,8 +19,7 @@ class Timer;
 class LineInput : public QGraphicsObject {
     Q_OBJECT
 public:
-    static constexpr int BLINK_MS = 500;
-    static constexpr double CARET_WIDTH = 2; // screen points
+    static constexpr int BLINK_MS = TextCaret::BLINK_MS;
 
     // Takes over `box`, which must be a child of some item; the input becomes that item's
     // child where the box was, and the box the input's.
@@ -56,12 +55,10 @@ protected:
 private:
     void refresh();
     void keepOneLine();
-    double caretWidth() const;
 
     TextBox* _box = nullptr;
     TextBox* _placeholder = nullptr;
-    QGraphicsRectItem* _caret = nullptr;
-    Timer* _blink = nullptr;
+    TextCaret* _caret = nullptr;
     QRectF _window;
     double _scroll = 0;
     bool _forwarding = false;

@@ -1,13 +1,10 @@
 #include "TextArea.h"
 
-#include "ArtPalette.h"
 #include "TextBox.h"
-#include "core/Timer.h"
 #include "platform/SoftKeyboard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBrush>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPen>
@@ -32,21 +29,10 @@ TextArea::TextArea(TextBox* box) : QGraphicsObject(box ? box->parentItem() : nul
     _box->setParentItem(this);
     _box->setPos(0, 0);
     _box->setWrapWidth(qMax(1.0, width));
-    _box->setTextInteractionFlags(Qt::TextEditorInteraction);
-    _box->setFlag(QGraphicsItem::ItemIsFocusable);
-    // The box's own caret is one unit wide, a hairline once the drawing is scaled down; ours
-    // replaces it.
-    if (QAbstractTextDocumentLayout* layout = _box->document()->documentLayout())
-        layout->setProperty("cursorWidth", 0);
+    TextCaret::takeOver(_box);
     _window = QRectF(0, 0, qMax(1.0, width), linesHeight(1));
 
-    _caret = new QGraphicsRectItem(this);
-    _caret->setPen(Qt::NoPen);
-    _caret->setBrush(ArtPalette::color(ArtPalette::BAND));
-    _caret->setVisible(false);
-    _blink = new Timer(this);
-    _blink->setInterval(BLINK_MS);
-    connect(_blink, &Timer::timeout, this, [this]() { _caret->setVisible(!_caret->isVisible()); });
+    _caret = new TextCaret(this, this);
 
     connect(_box->document(), &QTextDocument::contentsChanged, this, [this]() {
         refresh();
@@ -146,7 +132,7 @@ QRectF TextArea::caretRect() const {
 }
 
 bool TextArea::isCaretShown() const {
-    return _caret && _caret->isVisible();
+    return _caret && _caret->isShown();
 }
 
 QVariant TextArea::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -197,31 +183,14 @@ void TextArea::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     SoftKeyboard::instance()->show();
 }
 
-double TextArea::caretWidth() const {
-    // In the area's units: the drawing is scaled down to the screen.
-    const QTransform t = sceneTransform();
-    const double s = std::hypot(t.m11(), t.m12());
-    return CARET_WIDTH / (s > 1e-9 ? s : 1);
-}
-
 void TextArea::refresh() {
     if (!_box)
         return;
     // Where the caret stands in the box, which sits at (0, -scroll).
-    const QTextCursor cursor = _box->textCursor();
-    const QTextBlock block = cursor.block();
-    double x = 0;
-    double y = 0;
-    double h = linesHeight(1);
-    if (const QTextLayout* layout = block.layout()) {
-        const int at = cursor.positionInBlock();
-        const QTextLine line = layout->lineForTextPosition(at);
-        if (line.isValid()) {
-            x = layout->position().x() + line.cursorToX(at);
-            y = layout->position().y() + line.y();
-            h = line.height();
-        }
-    }
+    const QRectF at = TextCaret::locate(_box->textCursor(), linesHeight(1));
+    const double x = at.x();
+    const double y = at.y();
+    const double h = at.height();
     if (y + h - _scroll > _window.height())
         _scroll = y + h - _window.height();
     if (y - _scroll < 0)
@@ -230,14 +199,8 @@ void TextArea::refresh() {
     const double textHeight = _box->document()->documentLayout()->documentSize().height();
     _scroll = qBound(0.0, _scroll, qMax(0.0, textHeight - _window.height()));
     _box->setY(-_scroll);
-    const double w = caretWidth();
-    _caret->setRect(qMin(x, _window.width() - w), y - _scroll, w, h);
+    const double w = _caret->width();
+    _caret->setRect(QRectF(qMin(x, _window.width() - w), y - _scroll, w, h));
 
-    if (_editable && _box->hasFocus()) {
-        _caret->setVisible(true);
-        _blink->start();
-    } else {
-        _caret->setVisible(false);
-        _blink->stop();
-    }
+    _caret->setActive(_editable && _box->hasFocus());
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TextCaret.h"
+
 #include <QGraphicsObject>
 #include <QRectF>
 
 class TextBox;
-class Timer;
 
 // A multi-line text input made of a text part of a drawing (the answer bar's box, the
 // question form's text). It takes the box's place in its parent and shows the box through
@@ -20,8 +21,7 @@ class Timer;
 class TextArea : public QGraphicsObject {
     Q_OBJECT
 public:
-    static constexpr int BLINK_MS = 500;
-    static constexpr double CARET_WIDTH = 2; // screen points
+    static constexpr int BLINK_MS = TextCaret::BLINK_MS;
 
     // Takes over `box`, which must be a child of some item; the area becomes that item's
     // child where the box was, and the box the area's.
@@ -66,11 +66,9 @@ protected:
 
 private:
     void refresh();
-    double caretWidth() const;
 
     TextBox* _box = nullptr;
-    QGraphicsRectItem* _caret = nullptr;
-    Timer* _blink = nullptr;
+    TextCaret* _caret = nullptr;
     QRectF _window;
     double _scroll = 0;
     bool _editable = true;
