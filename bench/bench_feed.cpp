@@ -29,6 +29,7 @@
 // avatars in DIR/ava/) whose script scrolls it through the rows and back at the same speed, a
 // step a frame, and reports the time between its animation frames: for a browser beside us.
 #include "BenchStats.h"
+#include "EventLoop.h"
 #include "FakeService.h"
 #include "SignedInClient.h"
 #include "TestPictures.h"
@@ -195,23 +196,6 @@ struct Bench {
 
     MainPage* feed() const { return qobject_cast<MainPage*>(main->pages()->currentPage()); }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    // Lets the avatars of the rows just made arrive and their copies render again.
-    void idle(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     // Pulls past the end and waits for the next page to be laid out.
     bool loadNextPage() {
         MainPage* page = feed();
@@ -352,11 +336,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     b.main = b.client.main();
-    if (!b.waitFor([&] { return b.feed() && !b.feed()->isLoading(); })) {
+    if (!waitFor([&] { return b.feed() && !b.feed()->isLoading(); })) {
         std::fprintf(stderr, "the feed did not load\n");
         return 1;
     }
-    b.idle(300);
+    idle(300);
 
     // Openings of the feed: reply to laid-out page. The first one warms the caches.
     std::vector<double> toLayout;
@@ -373,7 +357,7 @@ int main(int argc, char** argv) {
             if (!laidOut && page->entries().size() == MainPage::Q_ON_PAGE)
                 laidOut = b.clock.nsecsElapsed();
         });
-        const bool done = b.waitFor([&] { return laidOut != 0; });
+        const bool done = waitFor([&] { return laidOut != 0; });
         QObject::disconnect(watch);
         if (!done) {
             std::fprintf(stderr, "opening %d: no layout\n", i);
@@ -381,7 +365,7 @@ int main(int argc, char** argv) {
         }
         if (i > 0)
             toLayout.push_back((laidOut - b.replyLeft) / 1e6);
-        b.idle(150);
+        idle(150);
     }
     std::printf("get_q reply to laid-out page of ten rows: median %.1f ms (p90 %.1f, min %.1f, "
                 "%d openings)\n",
@@ -429,7 +413,7 @@ int main(int argc, char** argv) {
     {
         ScrollController* c = b.feed()->scrollController();
         c->scrollToTop();
-        b.idle(100);
+        idle(100);
         std::vector<double> gaps;
         QElapsedTimer t;
         qint64 lastFrame = -1;
@@ -459,7 +443,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         b.main->view()->resize(size);
-        if (!b.waitFor([&] { return DeviceInfo::screenWidth == size.width(); })) {
+        if (!waitFor([&] { return DeviceInfo::screenWidth == size.width(); })) {
             std::fprintf(stderr, "the window did not resize\n");
             return 1;
         }
@@ -470,7 +454,7 @@ int main(int argc, char** argv) {
         std::printf("window resized to %dx%d with %d rows: %.1f ms to every row laid out at the "
                     "new width (%d rendered, the rest measured)\n",
                     size.width(), size.height(), int(b.feed()->entries().size()), ms, rendered);
-        b.idle(100);
+        idle(100);
     }
     const Fling& last = flings.back();
     std::printf("summary: rows=%d frames=%zu p50_ms=%.3f p99_ms=%.3f blank_frames=%d "

@@ -17,6 +17,7 @@
 // Usage: bench_hostile [case...]        every case (or the ones named), a child each
 //        bench_hostile --list           the cases
 //        bench_hostile --case NAME      one case in this process
+#include "EventLoop.h"
 #include "FakeService.h"
 #include "Fixtures.h"
 #include "SignedInClient.h"
@@ -204,17 +205,6 @@ Outcome textBox(const QString& html) {
 QByteArray reply(const QString& method, QJsonObject fields) {
     fields.insert(QStringLiteral("method"), method);
     return QJsonDocument(fields).toJson(QJsonDocument::Compact);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // The real client: its feed's first get_q is answered with `body`; `pictures` answers every

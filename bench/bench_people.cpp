@@ -14,6 +14,7 @@
 //
 // Usage: bench_people [openings=10] [speed=4000 screen points/s] [fps=120]
 #include "BenchStats.h"
+#include "EventLoop.h"
 #include "FakeService.h"
 #include "SignedInClient.h"
 #include "TestInput.h"
@@ -106,22 +107,6 @@ struct Bench {
 
     template <class Page> Page* page() const {
         return qobject_cast<Page*>(main->pages()->currentPage());
-    }
-    bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    void idle(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     void go(const QVariantMap& data) {
         // Opening pages in turn would stack them all in the history.
@@ -232,14 +217,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     b.main = b.client.main();
-    b.idle(300);
+    idle(300);
 
     for (const int n : {100, 1000, 10000}) {
         b.newsBody = newsReply(n);
         std::vector<double> opened;
         for (int i = 0; i <= openings; ++i) {
             b.go({{QStringLiteral("page"), Const::PAGE_MAIN}});
-            b.idle(30);
+            idle(30);
             qint64 laidOut = 0;
             b.go({{QStringLiteral("page"), Const::PAGE_NEWS}});
             NewsPage* news = b.page<NewsPage>();
@@ -247,13 +232,13 @@ int main(int argc, char** argv) {
                 if (!laidOut)
                     laidOut = b.clock.nsecsElapsed();
             });
-            if (!b.waitFor([&] { return laidOut != 0; })) {
+            if (!waitFor([&] { return laidOut != 0; })) {
                 std::fprintf(stderr, "%d news: no layout\n", n);
                 return 1;
             }
             if (i > 0)
                 opened.push_back((laidOut - b.replyLeft) / 1e6);
-            b.idle(30);
+            idle(30);
         }
         std::printf("news, %d records (%.2f MB of reply, %d kept):\n", n,
                     b.newsBody.size() / 1048576.0, int(b.page<NewsPage>()->allNews().size()));
@@ -272,7 +257,7 @@ int main(int argc, char** argv) {
             });
             b.pullPastEnd(news->scrollController());
             const qint64 pulled = b.clock.nsecsElapsed();
-            if (!b.waitFor([&] { return laidOut != 0; })) {
+            if (!waitFor([&] { return laidOut != 0; })) {
                 std::fprintf(stderr, "no batch\n");
                 return 1;
             }
@@ -284,7 +269,7 @@ int main(int argc, char** argv) {
                         "included): median %.1f ms, max %.1f ms (%d batches)\n",
                         NewsPage::BATCH, NewsPage::BATCH_DELAY_MS, percentile(batches, 0.5),
                         percentile(batches, 1.0), int(batches.size()));
-        b.idle(500);
+        idle(500);
         printFrames(qPrintable(QStringLiteral("fling through %1 rows").arg(news->rows().size())),
                     b.fling(news->scrollController(), speed, fps));
         std::printf("  rows on screen at the end: %d of %d; memory %.0f MB\n",
@@ -298,7 +283,7 @@ int main(int argc, char** argv) {
           {QStringLiteral("name"), QStringLiteral("Anna")}});
     UserListPage* list = b.page<UserListPage>();
     std::vector<double> pages;
-    if (!b.waitFor([&] { return !list->rows().isEmpty() && !list->isLoading(); })) {
+    if (!waitFor([&] { return !list->rows().isEmpty() && !list->isLoading(); })) {
         std::fprintf(stderr, "no member list\n");
         return 1;
     }
@@ -312,15 +297,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         pages.push_back(ms);
-        b.idle(20);
+        idle(20);
     }
     std::printf("member list, %d rows:\n", int(list->rows().size()));
     std::printf("  users_list reply to laid-out list: median %.1f ms, max %.1f ms (%d pages)\n",
                 percentile(pages, 0.5), percentile(pages, 1.0), int(pages.size()));
-    b.idle(300);
+    idle(300);
     printFrames("fling through the list", b.fling(list->scrollController(), speed, fps));
     list->scrollController()->scrollTo(QPointF(0, 0));
-    b.idle(300);
+    idle(300);
     std::vector<double> toggles;
     UserItem* row = list->rows().first();
     const QRectF area = row->area(UserItem::AREA_SUB, DeviceInfo::aspectRatio);
@@ -329,7 +314,7 @@ int main(int argc, char** argv) {
         t.start();
         viewTap(b.main->view(), row->mapToScene(area.center() * DeviceInfo::scaleFactor));
         toggles.push_back(t.nsecsElapsed() / 1e6);
-        b.idle(20);
+        idle(20);
     }
     std::printf("  a toggle tap to its row drawn again: median %.2f ms, max %.2f ms\n",
                 percentile(toggles, 0.5), percentile(toggles, 1.0));
@@ -340,7 +325,7 @@ int main(int argc, char** argv) {
     std::vector<double> profiles;
     for (int i = 0; i <= openings; ++i) {
         b.go({{QStringLiteral("page"), Const::PAGE_MAIN}});
-        b.idle(30);
+        idle(30);
         qint64 laidOut = 0;
         b.go({{QStringLiteral("page"), Const::PAGE_USER}, {QStringLiteral("id"), 7}});
         UserPage* profile = b.page<UserPage>();
@@ -348,7 +333,7 @@ int main(int argc, char** argv) {
             if (!laidOut && profile->hasReply())
                 laidOut = b.clock.nsecsElapsed();
         });
-        if (!b.waitFor([&] { return laidOut != 0; })) {
+        if (!waitFor([&] { return laidOut != 0; })) {
             std::fprintf(stderr, "no profile\n");
             return 1;
         }

@@ -19,6 +19,7 @@
 //
 // Usage: bench_question [openings=10] [speed=4000 screen points/s] [fps=120]
 #include "BenchStats.h"
+#include "EventLoop.h"
 #include "FakeService.h"
 #include "SignedInClient.h"
 #include "SiteProcess.h"
@@ -66,24 +67,6 @@ double statusMegabytes(const char* field) {
             return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // The thread's reply as the site gives it to the demo member's device.

@@ -17,6 +17,7 @@
 //
 // Usage: bench_tags [openings=10] [speed=4000 screen points/s] [fps=120]
 #include "BenchStats.h"
+#include "EventLoop.h"
 #include "FakeService.h"
 #include "SignedInClient.h"
 #include "TestEnv.h"
@@ -103,22 +104,6 @@ struct Bench {
 
     Tag* page() const { return qobject_cast<Tag*>(main->pages()->currentPage()); }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    void idle(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     // Opens the browser and returns the milliseconds from the reply to the first layout.
     double open() {
         AppInfo::stage()->dispatchEvent(
@@ -211,7 +196,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     b.main = b.client.main();
-    b.idle(300);
+    idle(300);
 
     for (const int n : {1000, 5000, 20000}) {
         b.body = reply(n, false);
@@ -224,7 +209,7 @@ int main(int argc, char** argv) {
             }
             if (i > 0)
                 opened.push_back(ms);
-            b.idle(50);
+            idle(50);
         }
         Tag* tags = b.page();
         std::printf("%d tags (%.1f MB of reply), %d letters:\n", n, b.body.size() / 1048576.0,
@@ -243,7 +228,7 @@ int main(int argc, char** argv) {
                 best = i;
         }
         strip->scrollTo(0);
-        b.idle(500); // the first layout's slide
+        idle(500); // the first layout's slide
         strip->scrollTo(best * (strip->buttonSize().width() + LetterStrip::GAP));
         ArtPart* button = strip->buttonOf(best);
         if (!button) {
@@ -257,7 +242,7 @@ int main(int argc, char** argv) {
         });
         const qint64 tapped = b.clock.nsecsElapsed();
         viewTap(b.main->view(), button->mapToScene(button->contentRect().center()));
-        if (!b.waitFor([&] { return laidOut != 0; })) {
+        if (!waitFor([&] { return laidOut != 0; })) {
             std::fprintf(stderr, "the letter did not lay out\n");
             return 1;
         }
@@ -265,7 +250,7 @@ int main(int argc, char** argv) {
         std::printf("  tap on %s (%d tags) to laid-out list: %.1f ms\n",
                     qPrintable(strip->keys().at(best)), int(tags->shown().size()),
                     (laidOut - tapped) / 1e6);
-        b.idle(100);
+        idle(100);
         printFrames("fling through the letter's list and back",
                     b.fling(tags->scrollController(), true, speed, fps));
         std::printf("  rows in the scene: %d, letter buttons: %d; VmRSS %.0f MB\n",
@@ -283,10 +268,10 @@ int main(int argc, char** argv) {
             }
             if (i > 0)
                 opened.push_back(ms);
-            b.idle(50);
+            idle(50);
         }
         Tag* tags = b.page();
-        b.idle(500);
+        idle(500);
         std::printf("%d tags of %d letters:\n", n, int(tags->strip1()->keys().size()));
         std::printf("  tag reply to laid-out page: median %.1f ms (p90 %.1f, min %.1f)\n",
                     percentile(opened, 0.5), percentile(opened, 0.9), percentile(opened, 0));

@@ -9,6 +9,7 @@
 //   tags-portrait.png         all tags (letter mode), a letter and a beginning chosen
 //   tags-landscape.png        the same after a turn
 //   tags-question.png         a question's tags with the button that follows the question
+#include "EventLoop.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
 #include "TestInput.h"
@@ -42,17 +43,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 QPointF centreOf(QGraphicsItem* item) {
     return item->mapToScene(item->boundingRect() | item->childrenBoundingRect())

@@ -19,6 +19,7 @@
 //   viewer_zoomed.png     the viewer with a site photo at full size, zoomed in and panned
 //   viewer_landscape.png  the viewer after a turn
 #include "DemoPictures.h"
+#include "EventLoop.h"
 #include "QuestionHarness.h"
 #include "SignedInClient.h"
 #include "SiteProcess.h"
@@ -60,17 +61,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 QPointF centreOf(ArtPart* part) {
     return part->mapToScene(part->contentRect()).boundingRect().center();

@@ -11,6 +11,7 @@
 //   thread_viewer.png      a photo of the thread in the viewer, zoomed in
 //   thread_viewer_landscape.png, poll_after_landscape.png   the same after a turn
 
+#include "EventLoop.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
 #include "TestInput.h"
@@ -44,17 +45,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 QString folder;
 
